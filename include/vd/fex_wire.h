@@ -22,10 +22,10 @@ typedef struct FesRequest {
 
 // The 32-byte answer to FEX_CMD_common_verify; the same bytes are the DeviceStatus record.
 typedef struct DeviceStatus {
-    char magic[8];         // "VDUSBFEX" (no terminating NUL)
-    uint32_t iHardwareID;  // chip identifier
-    uint32_t reserved12;   // not read by the host
-    uint16_t mode;         // VD_DEVICE_MODE_FEL (boot ROM) or VD_DEVICE_MODE_FES (downloaded stages)
+    char magic[8];           // "VDUSBFEX" (no terminating NUL)
+    uint32_t iHardwareID;    // chip identifier
+    uint32_t reserved12;     // not read by the host
+    uint16_t mode;           // VD_DEVICE_MODE_FEL (boot ROM) or VD_DEVICE_MODE_FES (downloaded stages)
     uint8_t reserved18[14];  // not read by the host
 } DeviceStatus;
 
@@ -38,9 +38,9 @@ typedef struct FesCommandBlock {
 // FES transaction, phase 3: the status block (one 13-byte transfer from the device). The host fills
 // its first 8 bytes with 0x55 before receiving, so a status that never arrives fails the check.
 typedef struct FesStatusBlock {
-    char signature[4];   // "VDUS"
+    char signature[4];    // "VDUS"
     uint8_t reserved[8];  // not checked by the host
-    uint8_t status;      // 0 = success, anything else = the device refused the command
+    uint8_t status;       // 0 = success, anything else = the device refused the command
 } FesStatusBlock;
 
 // The 12-byte answer of FEX_CMD_fes_verify, FEX_CMD_fes_verify_status and
@@ -86,20 +86,20 @@ enum {
 
 // FES command codes (FesCommandBlock.request.command).
 enum {
-    FEX_CMD_fes_down = 0x206,                // a address, b piece length, c data tag; piece to device
-    FEX_CMD_fes_up = 0x207,                  // a address, b piece length, c data tag; piece from device
-    FEX_CMD_fes_query_storage = 0x209,       // 4 bytes from device: storage type
-    FEX_CMD_fes_flash_set_on = 0x20A,        // a flash id (0); no data
-    FEX_CMD_fes_flash_set_off = 0x20B,       // a flash id (0); no data
-    FEX_CMD_fes_verify = 0x20C,              // a start sector, b length low, c length high (bytes);
-                                             // 12 bytes from device: FesCheckCrc
-    FEX_CMD_fes_verify_status = 0x20D,       // c data tag; 12 bytes from device: FesCheckCrc
-    FEX_CMD_fes_flash_size_probe = 0x20E,    // 4 bytes from device: flash size in 512-byte sectors
-    FEX_CMD_fes_exit = 0x20F,                // next work: a work mode, b next-work value; no data
-    FEX_CMD_fes_verify_uboot_blk = 0x214,    // c value; 12 bytes from device: FesCheckCrc
-    FEX_CMD_fes_reserved_220 = 0x220,        // no name, no data; accepted, sent by nobody
-    cmd_fes_erase_key = 0x221,               // no data; the device erases its keys
-    FEX_CMD_fes_query_secure = 0x230,        // 4 bytes from device: secure type
+    FEX_CMD_fes_down = 0x206,              // a address, b piece length, c data tag; piece to device
+    FEX_CMD_fes_up = 0x207,                // a address, b piece length, c data tag; piece from device
+    FEX_CMD_fes_query_storage = 0x209,     // 4 bytes from device: storage type
+    FEX_CMD_fes_flash_set_on = 0x20A,      // a flash id (0); no data
+    FEX_CMD_fes_flash_set_off = 0x20B,     // a flash id (0); no data
+    FEX_CMD_fes_verify = 0x20C,            // a start sector, b length low, c length high (bytes);
+                                           // 12 bytes from device: FesCheckCrc
+    FEX_CMD_fes_verify_status = 0x20D,     // c data tag; 12 bytes from device: FesCheckCrc
+    FEX_CMD_fes_flash_size_probe = 0x20E,  // 4 bytes from device: flash size in 512-byte sectors
+    FEX_CMD_fes_exit = 0x20F,              // next work: a work mode, b next-work value; no data
+    FEX_CMD_fes_verify_uboot_blk = 0x214,  // c value; 12 bytes from device: FesCheckCrc
+    FEX_CMD_fes_reserved_220 = 0x220,      // no name, no data; accepted, sent by nobody
+    cmd_fes_erase_key = 0x221,             // no data; the device erases its keys
+    FEX_CMD_fes_query_secure = 0x230,      // 4 bytes from device: secure type
 };
 
 // Next-work value (b of FEX_CMD_fes_exit) that returns the device to FEL.
@@ -108,14 +108,14 @@ enum {
 // Data tags (c of 0x206, 0x207 and 0x20D). Bits 0..14 zero: sector addressing (a counts 512-byte
 // sectors); non-zero: byte addressing. Bit 16 marks the last piece of a transfer.
 enum {
-    FES_TAG_FLASH = 0x8000,        // flash read or write, sector addressing
-    FES_TAG_DRAM_READ = 0x7F00,    // DRAM read, byte address
-    FES_TAG_DRAM = 0x7FFF,         // DRAM write (and upload of private data), byte address
-    FES_TAG_MBR = 0x7F01,          // the MBR item, from a = 0
-    FES_TAG_BOOT1 = 0x7F02,        // boot1, from a = 0
-    FES_TAG_BOOT0 = 0x7F03,        // boot0, from a = 0
-    FES_TAG_ERASE_FLAG = 0x7F04,   // the 16-byte erase flag block, from a = 0
-    FES_TAG_FINISH = 0x10000,      // set in the last piece of a transfer
+    FES_TAG_FLASH = 0x8000,            // flash read or write, sector addressing
+    FES_TAG_DRAM_READ = 0x7F00,        // DRAM read, byte address
+    FES_TAG_DRAM = 0x7FFF,             // DRAM write (and upload of private data), byte address
+    FES_TAG_MBR = 0x7F01,              // the MBR item, from a = 0
+    FES_TAG_BOOT1 = 0x7F02,            // boot1, from a = 0
+    FES_TAG_BOOT0 = 0x7F03,            // boot0, from a = 0
+    FES_TAG_ERASE_FLAG = 0x7F04,       // the 16-byte erase flag block, from a = 0
+    FES_TAG_FINISH = 0x10000,          // set in the last piece of a transfer
     FES_TAG_ADDRESSING_MASK = 0x7FFF,  // non-zero low bits: byte addressing
 };
 

@@ -1,0 +1,348 @@
+// Puts simulated devices on Unix sockets: one poll loop for the listening and control sockets and
+// the presence changes, one thread per device connection.
+#include "sim/server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "sim/control.h"
+#include "sim/sim_dir.h"
+#include "sim/socket_protocol.h"
+#include "vd/le.h"
+
+namespace vd::sim {
+
+namespace {
+
+// Listens on a Unix socket at `path`. The socket is bound under a hidden name first and renamed
+// into place once it listens, so a watcher that sees the file appear can connect at once.
+int ListenOn(const std::string& path, std::string* error) {
+    size_t slash = path.rfind('/');
+    std::string staging = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".new";
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        if (error) *error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (staging.size() >= sizeof addr.sun_path) {
+        if (error) *error = "socket path too long: " + staging;
+        close(fd);
+        return -1;
+    }
+    std::memcpy(addr.sun_path, staging.c_str(), staging.size() + 1);
+    unlink(staging.c_str());  // leftovers of a server that died
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || chmod(staging.c_str(), 0600) != 0 ||
+        listen(fd, 64) != 0 || rename(staging.c_str(), path.c_str()) != 0) {
+        if (error) *error = "cannot listen on " + path + ": " + std::strerror(errno);
+        unlink(staging.c_str());
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadAll(int fd, void* buffer, size_t length) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (length > 0) {
+        ssize_t n = recv(fd, p, length, MSG_WAITALL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, iovec* iov, int count) {
+    while (count > 0) {
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = static_cast<size_t>(count);
+        ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        auto left = static_cast<size_t>(n);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+bool Answer(int fd, uint32_t status, uint32_t count, const void* data = nullptr, size_t data_length = 0) {
+    uint8_t header[wire::kHeaderSize];
+    vd_put_le32(header, status);
+    vd_put_le32(header + 4, count);
+    iovec iov[2] = {{header, sizeof header}, {const_cast<void*>(data), data_length}};
+    return WriteAll(fd, iov, data_length > 0 ? 2 : 1);
+}
+
+// True once the host has closed or shut down its end.
+bool PeerGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+Server::Server(std::string dir) : dir_(std::move(dir)) {}
+
+Server::~Server() {
+    Stop();
+}
+
+std::string Server::SocketPath(const std::string& name) const {
+    return SocketPathFor(DevicePathFor(name), dir_);
+}
+
+std::string Server::ControlPath(const std::string& name) const {
+    return dir_ + "/." + name + ".ctl";
+}
+
+bool Server::AddDevice(std::shared_ptr<Device> device, std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string& name = device->Name();
+    if (started_ || SocketPath(name).empty() || served_.count(name)) {
+        if (error)
+            *error = "cannot add device '" + name + "' (bad or duplicate name, or too long a folder path)";
+        return false;
+    }
+    served_[name].device = std::move(device);
+    return true;
+}
+
+bool Server::Start(std::string* error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (started_) return true;
+    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool ok = wake_fd_ >= 0;
+    if (!ok && error) *error = std::string("eventfd: ") + std::strerror(errno);
+    for (auto& [name, served] : served_) {
+        if (!ok) break;
+        served.control_fd = ListenOn(ControlPath(name), error);
+        ApplyPresence(served, served.device->Present());
+        ok = served.control_fd >= 0 && (served.listen_fd >= 0 || !served.device->Present());
+        if (!ok && error && error->empty()) *error = "cannot listen on " + SocketPath(name);
+    }
+    if (!ok) {  // undo what was made
+        for (auto& [name, served] : served_) {
+            ApplyPresence(served, false);
+            if (served.control_fd >= 0) {
+                close(served.control_fd);
+                unlink(ControlPath(name).c_str());
+                served.control_fd = -1;
+            }
+        }
+        if (wake_fd_ >= 0) close(wake_fd_);
+        wake_fd_ = -1;
+        return false;
+    }
+    // Listeners take mutex_ and their device's listener lock is held around them, so they are set
+    // without mutex_; a change in between is caught by asking each device once more.
+    started_ = true;  // no more devices from here on
+    lock.unlock();
+    for (auto& [name, served] : served_) {
+        std::string key = name;
+        served.device->SetPresenceListener([this, key](bool present) {
+            std::lock_guard<std::mutex> relock(mutex_);
+            auto it = served_.find(key);
+            if (it == served_.end() || stopping_) return;
+            it->second.changes.push_back(present);  // each change counts: leave-and-return shows too
+            Wake();
+        });
+    }
+    lock.lock();
+    for (auto& [name, served] : served_) served.changes.push_back(served.device->Present());
+    loop_ = std::thread([this] { Loop(); });
+    return true;
+}
+
+void Server::Stop() {
+    std::vector<Worker> workers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!started_ || stopping_) return;
+        stopping_ = true;
+        Wake();
+    }
+    if (loop_.joinable()) loop_.join();
+    // served_ no longer changes; the listeners take mutex_, so they are cleared without it.
+    for (auto& [name, served] : served_) served.device->SetPresenceListener(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [name, served] : served_) {
+            ApplyPresence(served, false);
+            for (int fd : served.connections) shutdown(fd, SHUT_RDWR);  // wakes threads waiting for the host
+            close(served.control_fd);
+            unlink(ControlPath(name).c_str());
+        }
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) w.thread.join();
+    close(wake_fd_);
+}
+
+void Server::Wake() {
+    uint64_t one = 1;
+    ssize_t n = write(wake_fd_, &one, sizeof one);
+    (void)n;
+}
+
+// Creates or removes the device's socket (mutex_ held).
+void Server::ApplyPresence(Served& served, bool present) {
+    const std::string path = SocketPath(served.device->Name());
+    if (present && served.listen_fd < 0) {
+        served.listen_fd = ListenOn(path, nullptr);
+    } else if (!present && served.listen_fd >= 0) {
+        close(served.listen_fd);
+        served.listen_fd = -1;
+        unlink(path.c_str());
+        // Open connections stay: the device already treats them as dead, so each fails at its
+        // next transfer, after an answer still on its way (the status of a run) has gone out.
+    }
+}
+
+void Server::Loop() {
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<std::pair<std::string, bool>> owners;  // device name, is-control
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
+            for (auto& [name, served] : served_) {
+                for (bool present : served.changes) ApplyPresence(served, present);
+                served.changes.clear();
+                if (served.listen_fd >= 0) {
+                    fds.push_back({served.listen_fd, POLLIN, 0});
+                    owners.emplace_back(name, false);
+                }
+                fds.push_back({served.control_fd, POLLIN, 0});
+                owners.emplace_back(name, true);
+            }
+        }
+        fds.push_back({wake_fd_, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+        if (fds.back().revents & POLLIN) {
+            uint64_t value;
+            ssize_t n = read(wake_fd_, &value, sizeof value);
+            (void)n;
+        }
+        for (size_t i = 0; i + 1 < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = served_.find(owners[i].first);
+            if (it == served_.end()) continue;
+            if (owners[i].second)
+                ServeControl(it->second);
+            else if (it->second.listen_fd == fds[i].fd)
+                Accept(it->second);
+        }
+    }
+}
+
+void Server::Accept(Served& served) {
+    int fd = accept4(served.listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    int size = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    served.connections.insert(fd);
+    ReapWorkers();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, device = served.device, name = served.device->Name(), fd, done] {
+        ServeConnection(device, name, fd);
+        done->store(true);
+    });
+    workers_.push_back({std::move(thread), done});
+}
+
+void Server::ReapWorkers() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Server::ServeControl(Served& served) {
+    int fd = accept4(served.control_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    timeval limit{2, 0};  // a control client that never sends its line must not stop the loop
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    std::string request;
+    char ch;
+    while (request.size() < 1 << 20 && recv(fd, &ch, 1, 0) == 1 && ch != '\n') request.push_back(ch);
+    std::string answer = HandleControl(*served.device, request);
+    iovec iov{answer.data(), answer.size()};
+    WriteAll(fd, &iov, 1);
+    close(fd);
+}
+
+void Server::Forget(const std::string& name, int fd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = served_.find(name);
+    if (it != served_.end()) it->second.connections.erase(fd);
+    close(fd);
+}
+
+void Server::ServeConnection(std::shared_ptr<Device> device, std::string name, int fd) {
+    uint8_t header[wire::kHeaderSize];
+    uint32_t id = 0;
+    if (ReadAll(fd, header, sizeof header) && vd_le32(header) == wire::kHello) {
+        id = device->Open();
+        Answer(fd, id ? wire::kOk : wire::kRefused, 0);
+    }
+    auto cancelled = [this, fd] { return stopping_.load() || PeerGone(fd); };
+    std::vector<uint8_t> buffer;
+    while (id && ReadAll(fd, header, sizeof header)) {
+        uint32_t type = vd_le32(header);
+        uint32_t length = vd_le32(header + 4);
+        if (length > wire::kMaxTransfer || (type != wire::kOut && type != wire::kIn)) break;
+        buffer.resize(length);
+        if (type == wire::kOut) {
+            if (!ReadAll(fd, buffer.data(), length)) break;
+            TransferResult r = device->Out(id, buffer.data(), length, cancelled);
+            if (r.status == TransferResult::Gone) break;
+            if (!Answer(fd, r.status == TransferResult::Ok ? wire::kOk : wire::kStall,
+                        static_cast<uint32_t>(r.count)))
+                break;
+        } else {
+            TransferResult r = device->In(id, buffer.data(), length, cancelled);
+            if (r.status == TransferResult::Gone) {
+                // Gone in the middle of the transfer: announce it whole, send part, then hang up.
+                if (r.count > 0) Answer(fd, wire::kOk, length, buffer.data(), r.count);
+                break;
+            }
+            if (r.status == TransferResult::Stall) {
+                if (!Answer(fd, wire::kStall, 0)) break;
+            } else if (!Answer(fd, wire::kOk, static_cast<uint32_t>(r.count), buffer.data(), r.count)) {
+                break;
+            }
+        }
+    }
+    if (id) device->Close(id);
+    Forget(name, fd);
+}
+
+}  // namespace vd::sim

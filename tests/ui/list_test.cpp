@@ -1,0 +1,168 @@
+// Lists and combos: selection with and without the event, clicks on rows, keys, columns,
+// packed row texts, and painting only the rows in view.
+#include <gtest/gtest.h>
+
+#include "ui/driver.h"
+#include "ui/kit.h"
+#include "ui/render.h"
+
+using namespace DuiLib;
+using UiDriver::CNotifyRecorder;
+
+namespace {
+
+struct ListFixture : ::testing::Test {
+    CPaintManagerUI pm;
+    CListUI* list = nullptr;
+    CComboUI* combo = nullptr;
+    void SetUp() override {
+        CDialogBuilder builder;
+        pm.AttachDialog(builder.Create(R"(<VerticalLayout>
+            <Combo name="combo" height="24">
+              <ListLabelElement name="c0" text="zero"/><ListLabelElement name="c1" text="one"/>
+              <ListLabelElement name="c2" text="two"/>
+            </Combo>
+            <List name="list"><ListHeader><ListHeaderItem text="A" width="50"/><ListHeaderItem text="B" width="70"/>
+            </ListHeader></List></VerticalLayout>)",
+                                       nullptr, nullptr, &pm));
+        pm.SetClientSize(300, 220);
+        list = static_cast<CListUI*>(pm.FindControl("list")->GetInterface("List"));
+        combo = static_cast<CComboUI*>(pm.FindControl("combo")->GetInterface("Combo"));
+        for (int i = 0; i < 5; ++i) {
+            auto* row = new CListTextElementUI;
+            row->SetName(("row" + std::to_string(i)).c_str());
+            list->Add(row);
+            row->SetText(0, std::to_string(i).c_str());
+            row->SetText(1, ("r" + std::to_string(i)).c_str());
+        }
+        pm.UpdateLayout();
+    }
+};
+
+TEST_F(ListFixture, SelectItemRaisesItemSelectOnlyWhenAsked) {
+    CNotifyRecorder rec(&pm);
+    EXPECT_TRUE(list->SelectItem(2, false, false));
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_EQ(rec.Count("itemselect"), 0u);
+    EXPECT_TRUE(list->SelectItem(3, false, true));
+    ASSERT_EQ(rec.Count("itemselect"), 1u);
+    EXPECT_EQ(rec.Entries().back().wParam, 3u);
+    EXPECT_EQ(rec.Entries().back().lParam, 2);
+    // The same index again changes nothing and says nothing.
+    EXPECT_TRUE(list->SelectItem(3, false, true));
+    EXPECT_EQ(rec.Count("itemselect"), 1u);
+    EXPECT_FALSE(list->SelectItem(99));
+    EXPECT_EQ(list->GetCurSel(), -1);
+    auto* item = static_cast<IListItemUI*>(list->GetItemAt(3)->GetInterface("ListItem"));
+    EXPECT_FALSE(item->IsSelected());
+}
+
+TEST_F(ListFixture, ClickingARowSendsItemClickThenItemSelect) {
+    CNotifyRecorder rec(&pm);
+    UiDriver::Click(list->GetItemAt(1));
+    std::vector<std::string> lines;
+    for (auto& l : rec.Lines())
+        if (l.rfind("item", 0) == 0) lines.push_back(l);
+    EXPECT_EQ(lines, (std::vector<std::string>{"itemclick:row1", "itemselect:list"}));
+    UiDriver::PressKey(&pm, VK_DOWN);
+    EXPECT_EQ(list->GetCurSel(), 2);
+    UiDriver::PressKey(&pm, VK_END);
+    EXPECT_EQ(list->GetCurSel(), 4);
+    UiDriver::DoubleClick(list->GetItemAt(0));
+    EXPECT_EQ(rec.Count("itemactivate"), 1u);
+}
+
+TEST_F(ListFixture, RemovingRowsKeepsIndexesAndSelectionRight) {
+    list->SelectItem(3, false, false);
+    list->RemoveAt(1);
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_EQ(static_cast<IListItemUI*>(list->GetItemAt(2)->GetInterface("ListItem"))->GetIndex(), 2);
+    list->RemoveAll();
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(list->GetCurSel(), -1);
+    EXPECT_EQ(pm.FindControl("row3"), nullptr);
+}
+
+TEST_F(ListFixture, HeaderGivesTheColumnsAndGrows) {
+    TListInfoUI* info = list->GetListInfo();
+    ASSERT_EQ(info->nColumns, 2);
+    EXPECT_EQ(info->rcColumn[0].right - info->rcColumn[0].left, 50);
+    EXPECT_EQ(info->rcColumn[1].left, info->rcColumn[0].right);
+    auto* extra = new CListHeaderItemUI;
+    extra->SetFixedWidth(30);
+    list->GetHeader()->AddAt(extra, 1);
+    pm.UpdateLayout();
+    EXPECT_EQ(info->nColumns, 3);
+    EXPECT_EQ(info->rcColumn[1].right - info->rcColumn[1].left, 30);
+}
+
+TEST(ListText, CellsSetInAnyOrder) {
+    CListTextElementUI row;
+    row.SetText(2, "c");
+    row.SetText(0, "a");
+    row.SetText(1, "b");
+    row.SetText(3, "d");
+    EXPECT_STREQ(row.GetText(0), "a");
+    EXPECT_STREQ(row.GetText(1), "b");
+    EXPECT_STREQ(row.GetText(2), "c");
+    EXPECT_STREQ(row.GetText(3), "d");
+    EXPECT_STREQ(row.GetText(4), "");
+    EXPECT_STREQ(row.GetText(-1), "");
+    row.SetText(1, "longer text");
+    EXPECT_STREQ(row.GetText(1), "longer text");
+    EXPECT_STREQ(row.GetText(2), "c");
+}
+
+TEST_F(ListFixture, ComboSelectionTextAndEvents) {
+    CNotifyRecorder rec(&pm);
+    EXPECT_EQ(combo->GetText(), "");
+    combo->SelectItem(1, false, false);
+    EXPECT_EQ(combo->GetText(), "one");
+    EXPECT_EQ(rec.Count("itemselect"), 0u);
+    combo->SelectItem(2);
+    EXPECT_EQ(rec.Lines("itemselect"), (std::vector<std::string>{"itemselect:combo"}));
+    // Keys skip a hidden item.
+    combo->GetItemAt(1)->SetVisible(false);
+    UiDriver::Focus(combo);
+    UiDriver::PressKey(&pm, VK_UP);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    combo->RemoveAll();
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_EQ(combo->GetText(), "");
+}
+
+// A row that counts how often it is drawn.
+struct CountingRow : CListTextElementUI {
+    explicit CountingRow(int* counter) : counter(counter) {}
+    void DrawItemText(HDC hDC, const RECT& rc) override {
+        ++*counter;
+        CListTextElementUI::DrawItemText(hDC, rc);
+    }
+    int* counter;
+};
+
+TEST_F(ListFixture, PaintingDrawsOnlyTheRowsInView) {
+    list->RemoveAll();
+    int drawn = 0;
+    for (int i = 0; i < 20000; ++i) {
+        auto* row = new CountingRow(&drawn);
+        row->SetFixedHeight(20);
+        row->SetText(0, "x");
+        list->Add(row);
+    }
+    ASSERT_TRUE(pm.Render());
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 20);  // about 9 rows fit in the list's room
+    drawn = 0;
+    list->SetScrollPos(SIZE{0, 20 * 10000});
+    ASSERT_TRUE(pm.Render());
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 20);
+    // A click lands on the row under the pointer after scrolling.
+    CNotifyRecorder rec(&pm);
+    RECT body = list->GetList()->GetPos();
+    UiDriver::ClickAt(&pm, POINT{body.left + 10, body.top + 5});
+    EXPECT_EQ(list->GetCurSel(), 10000);
+}
+
+}  // namespace
