@@ -63,13 +63,15 @@ bool make_image(const std::string& path, const std::string& partition_file, uint
     std::string error;
     const std::vector<vd::firmware::DownloadMapRow> rows = {
         {"big", "big_fex", "", kStart, partition_sectors, 0, 0}};
-    const std::vector<vd::firmware::MbrRow> mbr = {{"big", "DISK", kStart, partition_sectors}, {"UDISK", "DISK", 0, 0}};
-    const bool ok = w.AddFromFile("KJTOOLSB", "xxxxxxxxxxxxxxxx", vd_program_dir() + "/tools.so", &error) &&
-                    w.AddFromMemory("12345678", "UBOOT_0000000000", demo.uboot, &error) &&
-                    w.AddFromMemory("12345678", "1234567890BOOT_0", demo.boot0_nand, &error) &&
-                    w.AddFromMemory("12345678", "1234567890DLINFO", vd::firmware::build_download_map(rows), &error) &&
-                    w.AddFromMemory("12345678", "1234567890___MBR", vd::firmware::build_mbr(mbr), &error) &&
-                    w.AddFromFile("RFSFAT16", "big_fex", partition_file, &error) && w.Write(path, &error);
+    const std::vector<vd::firmware::MbrRow> mbr = {{"big", "DISK", kStart, partition_sectors},
+                                                   {"UDISK", "DISK", 0, 0}};
+    const bool ok =
+        w.AddFromFile("KJTOOLSB", "xxxxxxxxxxxxxxxx", vd_program_dir() + "/tools.so", &error) &&
+        w.AddFromMemory("12345678", "UBOOT_0000000000", demo.uboot, &error) &&
+        w.AddFromMemory("12345678", "1234567890BOOT_0", demo.boot0_nand, &error) &&
+        w.AddFromMemory("12345678", "1234567890DLINFO", vd::firmware::build_download_map(rows), &error) &&
+        w.AddFromMemory("12345678", "1234567890___MBR", vd::firmware::build_mbr(mbr), &error) &&
+        w.AddFromFile("RFSFAT16", "big_fex", partition_file, &error) && w.Write(path, &error);
     if (!ok) fprintf(stderr, "burn_bench: %s\n", error.c_str());
     return ok;
 }
@@ -82,8 +84,10 @@ struct Stack {
         module = vd_module_load("VardoCommand.dll");
         void* image_module = vd_module_load("Mortise64.dll");
         if (!module || !image_module) return fail(vd_module_error());
-        command = reinterpret_cast<DeviceCommandGetInterfaceFn>(vd_module_symbol(module, "GetInterface"))(nullptr);
-        image = reinterpret_cast<ImageGetInterfaceFn>(vd_module_symbol(image_module, "GetInterface"))(nullptr);
+        command =
+            reinterpret_cast<DeviceCommandGetInterfaceFn>(vd_module_symbol(module, "GetInterface"))(nullptr);
+        image =
+            reinterpret_cast<ImageGetInterfaceFn>(vd_module_symbol(image_module, "GetInterface"))(nullptr);
         command->Init(nullptr, image);
         return true;
     }
@@ -119,9 +123,10 @@ bool raw_partition_bench(Stack& stack, const std::string& scratch) {
     sim.Stop();
     unlink(image.c_str());
     if (took < 0) return false;
-    printf("raw 1 GiB partition: %.2f s, %.0f MiB/s, host CPU %.2f s, peak RSS %.1f MiB (goals: >= 300 MiB/s, "
-           "< 64 MiB)\n",
-           took, 1024.0 / took, cpu, peak_rss_kib() / 1024.0);
+    printf(
+        "raw 1 GiB partition: %.2f s, %.0f MiB/s, host CPU %.2f s, peak RSS %.1f MiB (goals: >= 300 MiB/s, "
+        "< 64 MiB)\n",
+        took, 1024.0 / took, cpu, peak_rss_kib() / 1024.0);
     return true;
 }
 
@@ -158,9 +163,11 @@ bool sparse_partition_bench(Stack& stack, const std::string& scratch) {
     unlink(part.c_str());
     unlink(image.c_str());
     if (burn_s < 0 || !r.ok()) return fail("sparse burn or simg2img failed");
-    printf("sparse image expanding to 1 GiB (512 MiB of data): burn %.2f s (%.0f MiB/s expanded), simg2img %.2f s, "
-           "ratio burn/simg2img %.2f\n",
-           burn_s, 1024.0 / burn_s, simg_s, burn_s / simg_s);
+    printf(
+        "sparse image expanding to 1 GiB (512 MiB of data): burn %.2f s (%.0f MiB/s expanded), simg2img %.2f "
+        "s, "
+        "ratio burn/simg2img %.2f\n",
+        burn_s, 1024.0 / burn_s, simg_s, burn_s / simg_s);
     return true;
 }
 

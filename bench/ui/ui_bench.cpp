@@ -17,7 +17,8 @@ std::string ThousandControlSkin() {
     for (int row = 0; row < 100; ++row) {
         xml += "<HorizontalLayout height=\"26\" childpadding=\"2\">";
         ++n;
-        const char* kinds[] = {"Label", "Button", "Edit", "Option", "CheckBox", "Label", "Combo", "Text", "Control"};
+        const char* kinds[] = {"Label", "Button", "Edit", "Option", "CheckBox",
+                               "Label", "Combo",  "Text", "Control"};
         for (const char* k : kinds) {
             std::string id = std::to_string(n++);
             xml += std::string("<") + k + " name=\"c" + id + "\" text=\"控件 " + id + "\" width=\"120\"/>";
@@ -36,7 +37,7 @@ void BM_BuildAndLayout1000Controls(benchmark::State& state) {
         CControlUI* root = builder.Create(xml.c_str(), nullptr, nullptr, &pm);
         pm.AttachDialog(root);
         pm.UpdateLayout();
-        benchmark::DoNotOptimize(pm.FindControl("c999"));
+        if (!pm.FindControl("c1000") || pm.FindControl("c1001")) state.SkipWithError("the skin is not 1,000 controls");
         state.PauseTiming();  // tearing the tree down is not part of the goal
         pm.AttachDialog(nullptr);
         delete root;
@@ -51,7 +52,8 @@ constexpr int kCells = 34;
 
 CListUI* MakeHexList(CPaintManagerUI& pm) {
     CDialogBuilder builder;
-    CControlUI* root = builder.Create("<VerticalLayout><List name=\"hex\"/></VerticalLayout>", nullptr, nullptr, &pm);
+    CControlUI* root =
+        builder.Create("<VerticalLayout><List name=\"hex\"/></VerticalLayout>", nullptr, nullptr, &pm);
     pm.AttachDialog(root);
     pm.SetClientSize(1280, 800);
     auto* list = static_cast<CListUI*>(pm.FindControl("hex")->GetInterface("List"));

@@ -125,7 +125,8 @@ bool write_demo_items(const DemoFirmware& fw, const std::string& folder, const s
             ok = item("RFSFAT16", p.map.verify_file, p.map.verify_file + ".bin",
                       checksum_item(device_checksum(p.item.data(), p.item.size())));
     }
-    return ok && write_file(folder + "/items.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()), error);
+    return ok &&
+           write_file(folder + "/items.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()), error);
 }
 
 }  // namespace vd::firmware

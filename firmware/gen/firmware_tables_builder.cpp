@@ -6,12 +6,15 @@
 
 namespace vd::firmware {
 namespace {
-void put_name(char* field, const std::string& text) { memcpy(field, text.data(), text.size() < 16 ? text.size() : 16); }
+void put_name(char* field, const std::string& text) {
+    memcpy(field, text.data(), text.size() < 16 ? text.size() : 16);
+}
 }  // namespace
 
 std::vector<uint8_t> build_download_map(const std::vector<DownloadMapRow>& rows, int64_t count) {
     std::vector<uint8_t> map(VD_TABLE_BYTES);
-    vd_put_le32(map.data() + 16, count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(rows.size()));
+    vd_put_le32(map.data() + 16,
+                count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(rows.size()));
     for (size_t i = 0; i < rows.size() && i < VD_DLMAP_MAX_ENTRIES; ++i) {
         DownloadMapEntry* e = vd_dlmap_entry(map.data(), static_cast<uint32_t>(i));
         const DownloadMapRow& r = rows[i];
@@ -30,7 +33,8 @@ std::vector<uint8_t> build_download_map(const std::vector<DownloadMapRow>& rows,
 
 std::vector<uint8_t> build_mbr(const std::vector<MbrRow>& rows, uint32_t copies, int64_t count) {
     std::vector<uint8_t> copy(VD_TABLE_BYTES);
-    vd_put_le32(copy.data() + 24, count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(rows.size()));
+    vd_put_le32(copy.data() + 24,
+                count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(rows.size()));
     for (size_t i = 0; i < rows.size() && i < VD_MBR_MAX_PARTITIONS; ++i) {
         auto* p = reinterpret_cast<MbrPartition*>(copy.data() + 32 + 128 * i);
         const MbrRow& r = rows[i];

@@ -10,7 +10,7 @@
 namespace vd::firmware {
 
 class SparseImageWriter {
-public:
+  public:
     // Writes into `out` (in memory).
     explicit SparseImageWriter(uint32_t block_size);
     // Writes to the file at `path` (created or truncated); check ok().
@@ -35,7 +35,7 @@ public:
     uint16_t chunk_header_size = 12;
     uint16_t major_version = 1;
 
-private:
+  private:
     void put(const void* data, uint64_t bytes);
     void chunk(uint16_t type, uint32_t blocks, uint32_t total);
     uint32_t block_size_;

@@ -21,11 +21,11 @@ extern "C" {
 #define VD_PARTITION_ITEM_MAIN "RFSFAT16"  // main type of partition data and verify items
 
 enum {
-    VD_TABLE_BYTES = 16384,      // one download map, one MBR copy
-    VD_MBR_COPIES = 4,           // the device keeps four MBR copies one after another
-    VD_DLMAP_MAX_ENTRIES = 227,  // rows that fit a download map
-    VD_MBR_MAX_PARTITIONS = 127, // rows that fit an MBR copy
-    VD_MBR_KEYDATA_KEY = 0x8000, // MbrPartition.keydata of a key partition
+    VD_TABLE_BYTES = 16384,       // one download map, one MBR copy
+    VD_MBR_COPIES = 4,            // the device keeps four MBR copies one after another
+    VD_DLMAP_MAX_ENTRIES = 227,   // rows that fit a download map
+    VD_MBR_MAX_PARTITIONS = 127,  // rows that fit an MBR copy
+    VD_MBR_KEYDATA_KEY = 0x8000,  // MbrPartition.keydata of a key partition
     VD_SECTOR_BYTES = 512
 };
 
@@ -44,9 +44,9 @@ typedef struct DownloadMapEntry {
 
 // The download map item (exactly 16,384 bytes).
 typedef struct DownloadMap {
-    uint32_t crc;            // CRC-32 (vd_table_crc32) of bytes 4 to 16,383
+    uint32_t crc;  // CRC-32 (vd_table_crc32) of bytes 4 to 16,383
     uint8_t reserved1[12];
-    uint32_t part_count;     // rows in use, at most VD_DLMAP_MAX_ENTRIES
+    uint32_t part_count;  // rows in use, at most VD_DLMAP_MAX_ENTRIES
     uint8_t reserved2[12];
     DownloadMapEntry entries[VD_DLMAP_MAX_ENTRIES];
     uint8_t tail[VD_TABLE_BYTES - 32 - VD_DLMAP_MAX_ENTRIES * 72];
@@ -55,22 +55,22 @@ typedef struct DownloadMap {
 // One MBR row (128 bytes).
 typedef struct MbrPartition {
     uint32_t addrhi;
-    uint32_t addrlo;         // start in sectors
-    uint32_t lenhi;          // length in sectors, high word
-    uint32_t lenlo;          // length in sectors, low word
+    uint32_t addrlo;  // start in sectors
+    uint32_t lenhi;   // length in sectors, high word
+    uint32_t lenlo;   // length in sectors, low word
     char classname[16];
-    char name[16];           // partition name; may lack a NUL
+    char name[16];  // partition name; may lack a NUL
     uint32_t user_type;
-    uint32_t keydata;        // VD_MBR_KEYDATA_KEY marks a key partition
+    uint32_t keydata;  // VD_MBR_KEYDATA_KEY marks a key partition
     uint32_t ro;
     uint8_t reserved[68];
 } MbrPartition;
 
 // One MBR copy (16,384 bytes).
 typedef struct MbrCopy {
-    uint32_t crc;            // CRC-32 (vd_table_crc32) of bytes 4 to 16,383 of this copy
+    uint32_t crc;  // CRC-32 (vd_table_crc32) of bytes 4 to 16,383 of this copy
     uint8_t reserved1[20];
-    uint32_t part_count;     // rows in use, at most VD_MBR_MAX_PARTITIONS
+    uint32_t part_count;  // rows in use, at most VD_MBR_MAX_PARTITIONS
     uint8_t reserved2[4];
     MbrPartition partitions[VD_MBR_MAX_PARTITIONS];
     uint8_t tail[VD_TABLE_BYTES - 32 - VD_MBR_MAX_PARTITIONS * 128];
@@ -96,38 +96,68 @@ static inline int vd_table_crc_ok(const void* table) {
     return vd_le32(table) == vd_table_body_crc(table);
 }
 // Stores the CRC of a 16 KiB table (for writers of images and tests).
-static inline void vd_table_seal(void* table) { vd_put_le32(table, vd_table_body_crc(table)); }
+static inline void vd_table_seal(void* table) {
+    vd_put_le32(table, vd_table_body_crc(table));
+}
 
 // Download map accessors. `map` points at 16,384 bytes.
-static inline uint32_t vd_dlmap_count(const void* map) { return vd_le32((const uint8_t*)map + 16); }
+static inline uint32_t vd_dlmap_count(const void* map) {
+    return vd_le32((const uint8_t*)map + 16);
+}
 // 1 when the row count fits the table.
-static inline int vd_dlmap_count_ok(const void* map) { return vd_dlmap_count(map) <= VD_DLMAP_MAX_ENTRIES; }
-static inline DownloadMapEntry* vd_dlmap_entry(void* map, uint32_t i) { return &((DownloadMap*)map)->entries[i]; }
+static inline int vd_dlmap_count_ok(const void* map) {
+    return vd_dlmap_count(map) <= VD_DLMAP_MAX_ENTRIES;
+}
+static inline DownloadMapEntry* vd_dlmap_entry(void* map, uint32_t i) {
+    return &((DownloadMap*)map)->entries[i];
+}
 static inline const DownloadMapEntry* vd_dlmap_entry_c(const void* map, uint32_t i) {
     return &((const DownloadMap*)map)->entries[i];
 }
-static inline uint32_t vd_dlentry_addrlo(const DownloadMapEntry* e) { return vd_le32(&e->addrlo); }
-static inline uint32_t vd_dlentry_lenhi(const DownloadMapEntry* e) { return vd_le32(&e->lenhi); }
-static inline uint32_t vd_dlentry_lenlo(const DownloadMapEntry* e) { return vd_le32(&e->lenlo); }
+static inline uint32_t vd_dlentry_addrlo(const DownloadMapEntry* e) {
+    return vd_le32(&e->addrlo);
+}
+static inline uint32_t vd_dlentry_lenhi(const DownloadMapEntry* e) {
+    return vd_le32(&e->lenhi);
+}
+static inline uint32_t vd_dlentry_lenlo(const DownloadMapEntry* e) {
+    return vd_le32(&e->lenlo);
+}
 static inline uint64_t vd_dlentry_sectors(const DownloadMapEntry* e) {
     return ((uint64_t)vd_dlentry_lenhi(e) << 32) | vd_dlentry_lenlo(e);
 }
-static inline uint32_t vd_dlentry_encrypt(const DownloadMapEntry* e) { return vd_le32(&e->encrypt); }
-static inline uint32_t vd_dlentry_verify(const DownloadMapEntry* e) { return vd_le32(&e->verify); }
+static inline uint32_t vd_dlentry_encrypt(const DownloadMapEntry* e) {
+    return vd_le32(&e->encrypt);
+}
+static inline uint32_t vd_dlentry_verify(const DownloadMapEntry* e) {
+    return vd_le32(&e->verify);
+}
 
 // MBR accessors. `copy` points at one 16,384-byte copy.
-static inline uint32_t vd_mbr_count(const void* copy) { return vd_le32((const uint8_t*)copy + 24); }
-static inline int vd_mbr_count_ok(const void* copy) { return vd_mbr_count(copy) <= VD_MBR_MAX_PARTITIONS; }
+static inline uint32_t vd_mbr_count(const void* copy) {
+    return vd_le32((const uint8_t*)copy + 24);
+}
+static inline int vd_mbr_count_ok(const void* copy) {
+    return vd_mbr_count(copy) <= VD_MBR_MAX_PARTITIONS;
+}
 static inline const MbrPartition* vd_mbr_partition(const void* copy, uint32_t i) {
     return &((const MbrCopy*)copy)->partitions[i];
 }
-static inline uint32_t vd_mbrpart_addrlo(const MbrPartition* p) { return vd_le32(&p->addrlo); }
+static inline uint32_t vd_mbrpart_addrlo(const MbrPartition* p) {
+    return vd_le32(&p->addrlo);
+}
 static inline uint64_t vd_mbrpart_sectors(const MbrPartition* p) {
     return ((uint64_t)vd_le32(&p->lenhi) << 32) | vd_le32(&p->lenlo);
 }
-static inline uint32_t vd_mbrpart_user_type(const MbrPartition* p) { return vd_le32(&p->user_type); }
-static inline uint32_t vd_mbrpart_keydata(const MbrPartition* p) { return vd_le32(&p->keydata); }
-static inline uint32_t vd_mbrpart_ro(const MbrPartition* p) { return vd_le32(&p->ro); }
+static inline uint32_t vd_mbrpart_user_type(const MbrPartition* p) {
+    return vd_le32(&p->user_type);
+}
+static inline uint32_t vd_mbrpart_keydata(const MbrPartition* p) {
+    return vd_le32(&p->keydata);
+}
+static inline uint32_t vd_mbrpart_ro(const MbrPartition* p) {
+    return vd_le32(&p->ro);
+}
 
 // Copies a 16-byte name field into `out` (at least 17 bytes) with a NUL after it, so a name
 // without its own NUL is exactly 16 characters.

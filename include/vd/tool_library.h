@@ -84,16 +84,16 @@ typedef struct TOOL_THREAD_PARA_t {
     int32_t reserved5;        // the caller writes -1; not read
     uint32_t PluginCount;     // rows at PluginTable
     const PluginEntry* PluginTable;
-    void* DlMapBuffer;        // caller's work buffer of at least 32 KiB; mode 8: first u32 = erase flag
-    uint32_t Percent;         // out: percent of the last progress notice
-    uint32_t Code;            // out: error number or status index of the last notice
-    char Text[512];           // out: text of the last notice
-    uint32_t reserved6;       // zero
-    void* priv_info;          // must be NULL on entry; the library's per-run record
+    void* DlMapBuffer;   // caller's work buffer of at least 32 KiB; mode 8: first u32 = erase flag
+    uint32_t Percent;    // out: percent of the last progress notice
+    uint32_t Code;       // out: error number or status index of the last notice
+    char Text[512];      // out: text of the last notice
+    uint32_t reserved6;  // zero
+    void* priv_info;     // must be NULL on entry; the library's per-run record
     // By work mode: 8, partition selection word (low 32 bits); 10, a ToolPrivateCheckFn;
     // 16, pointer to the caller's user_data_head.
     uintptr_t dlbitmap;
-    uint32_t NextWorkCode;    // b word of the final next-work command
+    uint32_t NextWorkCode;  // b word of the final next-work command
 } TOOL_THREAD_PARA_t;
 
 // Asked when the force-format question is enabled: both integers 0, non-zero result = yes.
@@ -101,13 +101,13 @@ typedef int (*ToolQuestionFn)(int, int, const char* text);
 
 // The FEL-phase block, passed to slot 3.
 typedef struct TOOL_FEL_PARA_t {
-    uint32_t* EraseAnswer;   // receives the force-format answer (1 erase first, 0 no); must be non-NULL
-    void* fes;               // must be non-NULL; not otherwise used
-    void* reserved;          // the caller's 260-byte zeroed area; not read
-    char DevicePath[512];    // device in FEL, NUL-terminated
+    uint32_t* EraseAnswer;  // receives the force-format answer (1 erase first, 0 no); must be non-NULL
+    void* fes;              // must be non-NULL; not otherwise used
+    void* reserved;         // the caller's 260-byte zeroed area; not read
+    char DevicePath[512];   // device in FEL, NUL-terminated
     const struct FexTransportInterface* efex_if;  // must be non-NULL
     const struct ImageInterface* img_if;          // must be non-NULL
-    char ImagePath[260];     // firmware image, NUL-terminated
+    char ImagePath[260];                          // firmware image, NUL-terminated
     uint32_t ChooseModeEnable;  // VD_TOOL_CHOOSE_MODE_ENABLE asks the question (with a callback)
 } TOOL_FEL_PARA_t;
 
@@ -146,23 +146,20 @@ typedef int (*ToolVersionFn)(void);
 static_assert(sizeof(void*) == 8, "the blocks are laid out for 64-bit builds");
 static_assert(sizeof(PluginEntry) == 56 && offsetof(PluginEntry, Interface) == 40 &&
               offsetof(PluginEntry, reserved) == 48);
-static_assert(offsetof(TOOL_THREAD_PARA_t, Version) == 0 && offsetof(TOOL_THREAD_PARA_t, Length) == 2 &&
-              offsetof(TOOL_THREAD_PARA_t, WorkMode) == 4 && offsetof(TOOL_THREAD_PARA_t, Hwnd) == 8 &&
-              offsetof(TOOL_THREAD_PARA_t, reserved1) == 16 && offsetof(TOOL_THREAD_PARA_t, reserved2) == 144 &&
-              offsetof(TOOL_THREAD_PARA_t, reserved3) == 404 &&
-              offsetof(TOOL_THREAD_PARA_t, ImageOpenMode) == 408 &&
-              offsetof(TOOL_THREAD_PARA_t, ImagePath) == 412 && offsetof(TOOL_THREAD_PARA_t, reserved4) == 676 &&
-              offsetof(TOOL_THREAD_PARA_t, ID) == 692 && offsetof(TOOL_THREAD_PARA_t, DeviceOpenMode) == 696 &&
-              offsetof(TOOL_THREAD_PARA_t, DevicePath) == 700 &&
-              offsetof(TOOL_THREAD_PARA_t, reserved5) == 1252 &&
-              offsetof(TOOL_THREAD_PARA_t, PluginCount) == 1256 &&
-              offsetof(TOOL_THREAD_PARA_t, PluginTable) == 1264 &&
-              offsetof(TOOL_THREAD_PARA_t, DlMapBuffer) == 1272 &&
-              offsetof(TOOL_THREAD_PARA_t, Percent) == 1280 && offsetof(TOOL_THREAD_PARA_t, Code) == 1284 &&
-              offsetof(TOOL_THREAD_PARA_t, Text) == 1288 && offsetof(TOOL_THREAD_PARA_t, reserved6) == 1800 &&
-              offsetof(TOOL_THREAD_PARA_t, priv_info) == 1808 &&
-              offsetof(TOOL_THREAD_PARA_t, dlbitmap) == 1816 &&
-              offsetof(TOOL_THREAD_PARA_t, NextWorkCode) == 1824 && sizeof(TOOL_THREAD_PARA_t) == 1832);
+static_assert(
+    offsetof(TOOL_THREAD_PARA_t, Version) == 0 && offsetof(TOOL_THREAD_PARA_t, Length) == 2 &&
+    offsetof(TOOL_THREAD_PARA_t, WorkMode) == 4 && offsetof(TOOL_THREAD_PARA_t, Hwnd) == 8 &&
+    offsetof(TOOL_THREAD_PARA_t, reserved1) == 16 && offsetof(TOOL_THREAD_PARA_t, reserved2) == 144 &&
+    offsetof(TOOL_THREAD_PARA_t, reserved3) == 404 && offsetof(TOOL_THREAD_PARA_t, ImageOpenMode) == 408 &&
+    offsetof(TOOL_THREAD_PARA_t, ImagePath) == 412 && offsetof(TOOL_THREAD_PARA_t, reserved4) == 676 &&
+    offsetof(TOOL_THREAD_PARA_t, ID) == 692 && offsetof(TOOL_THREAD_PARA_t, DeviceOpenMode) == 696 &&
+    offsetof(TOOL_THREAD_PARA_t, DevicePath) == 700 && offsetof(TOOL_THREAD_PARA_t, reserved5) == 1252 &&
+    offsetof(TOOL_THREAD_PARA_t, PluginCount) == 1256 && offsetof(TOOL_THREAD_PARA_t, PluginTable) == 1264 &&
+    offsetof(TOOL_THREAD_PARA_t, DlMapBuffer) == 1272 && offsetof(TOOL_THREAD_PARA_t, Percent) == 1280 &&
+    offsetof(TOOL_THREAD_PARA_t, Code) == 1284 && offsetof(TOOL_THREAD_PARA_t, Text) == 1288 &&
+    offsetof(TOOL_THREAD_PARA_t, reserved6) == 1800 && offsetof(TOOL_THREAD_PARA_t, priv_info) == 1808 &&
+    offsetof(TOOL_THREAD_PARA_t, dlbitmap) == 1816 && offsetof(TOOL_THREAD_PARA_t, NextWorkCode) == 1824 &&
+    sizeof(TOOL_THREAD_PARA_t) == 1832);
 static_assert(sizeof(TOOL_THREAD_PARA_t) <= UINT16_MAX, "Length is a u16");
 static_assert(offsetof(TOOL_FEL_PARA_t, EraseAnswer) == 0 && offsetof(TOOL_FEL_PARA_t, fes) == 8 &&
               offsetof(TOOL_FEL_PARA_t, reserved) == 16 && offsetof(TOOL_FEL_PARA_t, DevicePath) == 24 &&

@@ -22,10 +22,14 @@ namespace {
 
 struct SimLink : Link {
     int fd = -1;
+    bool broken = false;  // the framing got out of step: every later transfer fails
 };
 
+SimLink* Sim(Link* link) {
+    return static_cast<SimLink*>(link);
+}
 int Fd(Link* link) {
-    return static_cast<SimLink*>(link)->fd;
+    return Sim(link)->fd;
 }
 
 namespace wire = vd::sim::wire;
@@ -111,20 +115,32 @@ int Open(const void*, const char* path, Link** link) {
 
 int Send(Link* link, const void* buffer, uint32_t length, uint32_t* count) {
     if (length > wire::kMaxTransfer) return VD_FEX_ERR_ARGUMENT;
+    if (Sim(link)->broken) return VD_FEX_ERR_IO;
     uint32_t status = 0;
-    if (int rc = Exchange(Fd(link), wire::kOut, length, buffer, &status, count)) return rc;
+    if (int rc = Exchange(Fd(link), wire::kOut, length, buffer, &status, count)) {
+        Sim(link)->broken = true;
+        return rc;
+    }
     if (status != wire::kOk) return VD_FEX_ERR_IO;  // stalled
-    if (*count > length) return VD_FEX_ERR_IO;
+    if (*count > length) {
+        Sim(link)->broken = true;
+        *count = 0;
+        return VD_FEX_ERR_IO;
+    }
     return *count < length ? VD_FEX_ERR_SHORT : VD_FEX_OK;
 }
 
 int Recv(Link* link, void* buffer, uint32_t length, uint32_t* count) {
     if (length > wire::kMaxTransfer) return VD_FEX_ERR_ARGUMENT;
+    if (Sim(link)->broken) return VD_FEX_ERR_IO;
     uint32_t status = 0, announced = 0;
-    if (int rc = Exchange(Fd(link), wire::kIn, length, nullptr, &status, &announced)) return rc;
-    if (status != wire::kOk) return VD_FEX_ERR_IO;
-    if (announced > length) return VD_FEX_ERR_IO;  // the framing is broken: give the link up
-    if (!ReadAll(Fd(link), buffer, announced)) return VD_FEX_ERR_IO;  // gone in the middle
+    int rc = Exchange(Fd(link), wire::kIn, length, nullptr, &status, &announced);
+    if (rc == VD_FEX_OK && status != wire::kOk) return VD_FEX_ERR_IO;  // stalled
+    // An answer longer than asked, or one cut off (the device left mid-transfer), ends the link.
+    if (rc != VD_FEX_OK || announced > length || !ReadAll(Fd(link), buffer, announced)) {
+        Sim(link)->broken = true;
+        return VD_FEX_ERR_IO;
+    }
     *count = announced;
     return announced < length ? VD_FEX_ERR_SHORT : VD_FEX_OK;
 }
@@ -135,7 +151,7 @@ void Cancel(Link* link) {
 
 void Close(Link* link) {
     close(Fd(link));
-    delete static_cast<SimLink*>(link);
+    delete Sim(link);
 }
 
 const Backend kSimBackend = {"sim", nullptr, Claims, Open, Send, Recv, Cancel, Close};

@@ -290,10 +290,22 @@ void Server::ServeControl(Served& served) {
     timeval limit{2, 0};  // a control client that never sends its line must not stop the loop
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    // One line; room for a 1 MiB write as hex. The client sends nothing after its line.
+    constexpr size_t kMaxRequest = 4u << 20;
     std::string request;
-    char ch;
-    while (request.size() < 1 << 20 && recv(fd, &ch, 1, 0) == 1 && ch != '\n') request.push_back(ch);
-    std::string answer = HandleControl(*served.device, request);
+    char buffer[65536];
+    while (request.size() < kMaxRequest && request.find('\n') == std::string::npos) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<size_t>(n));
+    }
+    request = request.substr(0, request.find('\n'));
+    std::string answer;
+    try {
+        answer = HandleControl(*served.device, request);
+    } catch (const std::exception& e) {  // out of memory for a dump, say: the server goes on
+        answer = std::string("error ") + e.what() + "\n";
+    }
     iovec iov{answer.data(), answer.size()};
     WriteAll(fd, &iov, 1);
     close(fd);
@@ -307,10 +319,26 @@ void Server::Forget(const std::string& name, int fd) {
 }
 
 void Server::ServeConnection(std::shared_ptr<Device> device, std::string name, int fd) {
+    try {
+        ServeTransfers(*device, fd);
+    } catch (const std::exception&) {
+        // Out of memory inside the device: this connection ends, the server and device go on.
+    }
+    Forget(name, fd);
+}
+
+void Server::ServeTransfers(Device& device, int fd) {
     uint8_t header[wire::kHeaderSize];
     uint32_t id = 0;
+    struct CloseOnExit {
+        Device& device;
+        uint32_t& id;
+        ~CloseOnExit() {
+            if (id) device.Close(id);
+        }
+    } close_on_exit{device, id};
     if (ReadAll(fd, header, sizeof header) && vd_le32(header) == wire::kHello) {
-        id = device->Open();
+        id = device.Open();
         Answer(fd, id ? wire::kOk : wire::kRefused, 0);
     }
     auto cancelled = [this, fd] { return stopping_.load() || PeerGone(fd); };
@@ -322,13 +350,13 @@ void Server::ServeConnection(std::shared_ptr<Device> device, std::string name, i
         buffer.resize(length);
         if (type == wire::kOut) {
             if (!ReadAll(fd, buffer.data(), length)) break;
-            TransferResult r = device->Out(id, buffer.data(), length, cancelled);
+            TransferResult r = device.Out(id, buffer.data(), length, cancelled);
             if (r.status == TransferResult::Gone) break;
             if (!Answer(fd, r.status == TransferResult::Ok ? wire::kOk : wire::kStall,
                         static_cast<uint32_t>(r.count)))
                 break;
         } else {
-            TransferResult r = device->In(id, buffer.data(), length, cancelled);
+            TransferResult r = device.In(id, buffer.data(), length, cancelled);
             if (r.status == TransferResult::Gone) {
                 // Gone in the middle of the transfer: announce it whole, send part, then hang up.
                 if (r.count > 0) Answer(fd, wire::kOk, length, buffer.data(), r.count);
@@ -341,8 +369,6 @@ void Server::ServeConnection(std::shared_ptr<Device> device, std::string name, i
             }
         }
     }
-    if (id) device->Close(id);
-    Forget(name, fd);
 }
 
 }  // namespace vd::sim

@@ -10,21 +10,38 @@
 
 namespace vd::sim {
 
+void SparseStore::Free::operator()(uint8_t* p) const {
+    if (mapped)
+        munmap(p, mapped);
+    else
+        std::free(p);
+}
+
+SparseStore::Chunk SparseStore::NewChunk() const {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t size = ChunkSize();
+    if (size < kHugePage) {
+        auto* p = static_cast<uint8_t*>(std::calloc(1, size));
+        if (!p) throw std::bad_alloc();
+        return Chunk(p, Free{0});
+    }
+    // Map one huge page more than needed, keep an aligned run of `size` bytes, give back the rest.
+    size_t span = size + kHugePage;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (aligned + size < start + span)
+        munmap(reinterpret_cast<void*>(aligned + size), start + span - aligned - size);
+    auto* p = reinterpret_cast<uint8_t*>(aligned);
+    madvise(p, size, MADV_HUGEPAGE);
+    return Chunk(p, Free{size});
+}
+
 uint8_t* SparseStore::ChunkFor(uint64_t index) {
     auto& chunk = chunks_[index];
-    if (!chunk) {
-        // Large chunks are asked for as huge pages: one fault instead of hundreds on first write.
-        constexpr size_t kHugePage = size_t{2} << 20;
-        if (ChunkSize() >= kHugePage) {
-            chunk.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, ChunkSize())));
-            if (!chunk) throw std::bad_alloc();
-            madvise(chunk.get(), ChunkSize(), MADV_HUGEPAGE);
-            std::memset(chunk.get(), 0, ChunkSize());
-        } else {
-            chunk.reset(static_cast<uint8_t*>(std::calloc(1, ChunkSize())));
-            if (!chunk) throw std::bad_alloc();
-        }
-    }
+    if (!chunk) chunk = NewChunk();
     return chunk.get();
 }
 

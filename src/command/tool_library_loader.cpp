@@ -26,8 +26,8 @@ constexpr uint64_t kToolFileLimit = 256ull << 20;
 
 // One burn block and its rows serve the process; the lock keeps a second Fel2Fes or Burn from
 // running over the first (callers are meant to serialise them already).
-std::mutex g_toolMutex;             // guards g_burnBlock, g_burnRows and the tool file
-TOOL_THREAD_PARA_t g_burnBlock;     // rebuilt by every burn
+std::mutex g_toolMutex;          // guards g_burnBlock, g_burnRows and the tool file
+TOOL_THREAD_PARA_t g_burnBlock;  // rebuilt by every burn
 PluginEntry g_burnRows[3];
 
 struct ImageItem {
@@ -70,7 +70,8 @@ struct ToolLibrary {
 bool load_tool_library(ToolLibrary& library, const char* file, const char* method) {
     std::string path;
     if (LoadToolLibraryFile(&path) != 0) {
-        VD_LOG(g_log, VD_LOG_ERROR, file, method, "failed to load tool library whit dest path=%s", kToolFileName);
+        VD_LOG(g_log, VD_LOG_ERROR, file, method, "failed to load tool library whit dest path=%s",
+               kToolFileName);
         return false;
     }
     library.module = vd_module_load(path.c_str());
@@ -81,7 +82,8 @@ bool load_tool_library(ToolLibrary& library, const char* file, const char* metho
     auto get = reinterpret_cast<ToolGetInterfaceFn>(vd_module_symbol(library.module, "GetInterface"));
     library.table = get ? get(VD_TOOL_LIBRARY_GUID) : nullptr;
     if (!library.table) {
-        VD_LOG(g_log, VD_LOG_ERROR, file, method, "Get tool Interface failed, with dll name=%s", kToolFileName);
+        VD_LOG(g_log, VD_LOG_ERROR, file, method, "Get tool Interface failed, with dll name=%s",
+               kToolFileName);
         return false;
     }
     return true;
@@ -102,8 +104,8 @@ int LoadToolLibraryFile(std::string* absolutePath) {
     ImageItem handles{imageTable()};
     if (handles.table) handles.image = handles.table->OpenImage(image_path.c_str());
     if (!handles.image) {
-        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::LoadToolLibraryFile", "open firmware failed!, path=%s",
-               image_path.c_str());
+        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::LoadToolLibraryFile",
+               "open firmware failed!, path=%s", image_path.c_str());
         return -1;
     }
     handles.item = handles.table->OpenItem(handles.image, VD_TOOL_ITEM_MAIN, VD_TOOL_ITEM_SUB);
@@ -123,16 +125,16 @@ int LoadToolLibraryFile(std::string* absolutePath) {
     std::string temporary;
     const int fd = vd_create_temp_file(folder, ".tool.scj.", &temporary);
     if (fd < 0) {
-        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::LoadToolLibraryFile", "can not write tool file %s",
-               target.c_str());
+        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::LoadToolLibraryFile",
+               "can not write tool file %s", target.c_str());
         return -1;
     }
     const bool copied = copy_item(handles.table, handles.image, handles.item, length, fd);
     const bool closed = close(fd) == 0;
     if (!copied || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
-        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::LoadToolLibraryFile", "can not write tool file %s",
-               target.c_str());
+        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::LoadToolLibraryFile",
+               "can not write tool file %s", target.c_str());
         return -1;
     }
     *absolutePath = target;
@@ -158,8 +160,8 @@ int RunFel2Fes(CSessionFex& session) {
     }
     const int result = library.table->ToolEntry_fel(&block, nullptr);
     if (result != 0) {
-        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::Fel2Fes", "fel 2 fes failed with image path=%s",
-               image_path.c_str());
+        VD_LOG(g_log, VD_LOG_ERROR, "SessionFex", "CSessionFex::Fel2Fes",
+               "fel 2 fes failed with image path=%s", image_path.c_str());
         return -1;
     }
     return 0;
@@ -174,7 +176,8 @@ int RunBurn(CSessionFex& session, const char* imagePathArg, uint32_t workMode, u
     TOOL_THREAD_PARA_t& block = g_burnBlock;
     memset(&block, 0, sizeof block);
     block.Version = VD_TOOL_PARA_VERSION;
-    VD_LOG(g_log, VD_LOG_INFO, "SessionFes", "CSessionFes::Burn", "pThreadParam->Version =  %04x\n", block.Version);
+    VD_LOG(g_log, VD_LOG_INFO, "SessionFes", "CSessionFes::Burn", "pThreadParam->Version =  %04x\n",
+           block.Version);
     block.Length = sizeof block;
     block.WorkMode = workMode;
     block.Hwnd = 0;

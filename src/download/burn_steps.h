@@ -10,8 +10,8 @@
 
 namespace vd::tools {
 
-constexpr uint32_t kWindowBytes = 10u << 20;                             // one read of partition data
-constexpr uint32_t kReserveBytes = 64u << 10;                            // room in front of the window for carried bytes
+constexpr uint32_t kWindowBytes = 10u << 20;   // one read of partition data
+constexpr uint32_t kReserveBytes = 64u << 10;  // room in front of the window for carried bytes
 constexpr uint32_t kTransferBufferBytes = kWindowBytes + kReserveBytes;  // 0xA10000
 constexpr uint32_t kWindowSectors = kWindowBytes / VD_SECTOR_BYTES;      // 20,480
 constexpr uint32_t kMbrBufferBytes = VD_TABLE_BYTES * VD_MBR_COPIES;     // 64 KiB
@@ -44,13 +44,14 @@ int download_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TO
 int download_udisk(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TOOL_THREAD_PARA_t* block,
                    uint32_t base, uint32_t step);
 // The whole image file into the entry's range.
-int download_recover_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TOOL_THREAD_PARA_t* block,
-                            uint32_t base, uint32_t step);
+int download_recover_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window,
+                            TOOL_THREAD_PARA_t* block, uint32_t base, uint32_t step);
 // The 4-byte checksum item named `verify_file`.
 int get_packet_verify_data(PrivInfo* info, const char* verify_file, uint32_t* value);
 
 // Work mode 16: the caller's user_data_head into the MBR's "private" partition.
-int download_private_data(PrivInfo* info, const void* mbr, uint8_t* transfer_buffer, TOOL_THREAD_PARA_t* block);
+int download_private_data(PrivInfo* info, const void* mbr, uint8_t* transfer_buffer,
+                          TOOL_THREAD_PARA_t* block);
 // Sum of the little-endian u32 words, a trailing 1 to 3 bytes padded with zeros.
 uint32_t private_data_checksum(const uint8_t* data, uint64_t length);
 

@@ -36,8 +36,8 @@ int64_t cmd_fel_down(const FexTransportInterface* efex, FexHandle* handle, void*
     while (done < length) {
         const uint64_t rest = length - done;
         const uint32_t piece = rest > VD_FEX_MAX_PIECE ? VD_FEX_MAX_PIECE : static_cast<uint32_t>(rest);
-        if (_cmd_fel_down(efex, handle, direction, bytes + done, address + static_cast<uint32_t>(done), piece) !=
-            static_cast<int>(piece)) {
+        if (_cmd_fel_down(efex, handle, direction, bytes + done, address + static_cast<uint32_t>(done),
+                          piece) != static_cast<int>(piece)) {
             tools_debug_print("PANIC : cmd_fel_down() : down one time ,error\n");
             return -1;
         }
@@ -46,8 +46,8 @@ int64_t cmd_fel_down(const FexTransportInterface* efex, FexHandle* handle, void*
     return static_cast<int64_t>(length);
 }
 
-int64_t cmd_fel_write(const FexTransportInterface* efex, FexHandle* handle, const void* buffer, uint32_t address,
-                      uint64_t length) {
+int64_t cmd_fel_write(const FexTransportInterface* efex, FexHandle* handle, const void* buffer,
+                      uint32_t address, uint64_t length) {
     // A write only reads the buffer.
     return cmd_fel_down(efex, handle, const_cast<void*>(buffer), address, length, FEL_WRITE);
 }

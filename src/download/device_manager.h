@@ -16,8 +16,8 @@ int _cmd_fel_down(const FexTransportInterface* efex, FexHandle* handle, FelDirec
 // Any length, in pieces of 65,536 bytes; the total length on success.
 int64_t cmd_fel_down(const FexTransportInterface* efex, FexHandle* handle, void* buffer, uint32_t address,
                      uint64_t length, FelDirection direction);
-int64_t cmd_fel_write(const FexTransportInterface* efex, FexHandle* handle, const void* buffer, uint32_t address,
-                      uint64_t length);
+int64_t cmd_fel_write(const FexTransportInterface* efex, FexHandle* handle, const void* buffer,
+                      uint32_t address, uint64_t length);
 int64_t cmd_fel_read(const FexTransportInterface* efex, FexHandle* handle, void* buffer, uint32_t address,
                      uint64_t length);
 int cmd_fel_run(const FexTransportInterface* efex, FexHandle* handle, uint32_t address);

@@ -19,8 +19,9 @@ struct FreeDeleter {
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 // Reads a boot item (at most 4 MiB) and sends it with its tag; the device must then report it intact.
-int download_boot_item(PrivInfo* info, const char* main_type, const char* sub_type, uint32_t tag, const char* name,
-                       const char* get_fail, const char* send_fail, const char* verify_fail, uint8_t* buffer) {
+int download_boot_item(PrivInfo* info, const char* main_type, const char* sub_type, uint32_t tag,
+                       const char* name, const char* get_fail, const char* send_fail, const char* verify_fail,
+                       uint8_t* buffer) {
     uint64_t length = 0;
     if (cmd_fes_supper_down_file(info, main_type, sub_type, buffer, kBootBufferBytes, &length) != 0) {
         tools_debug_print("%s", get_fail);
@@ -49,21 +50,24 @@ int cmd_fes_supper_down_file(PrivInfo* info, const char* main_type, const char* 
     void* item = nullptr;
     image_manager_open_item(info->img, info->image, &item, VD_TOOL_IMAGE_OPEN_FILE, main_type, sub_type);
     if (!item) {
-        tools_debug_print("PANIC : cmd_fes_supper_down_file() : open item : main type = %s ,subtype = %s fail\n",
-                          main_type, sub_type);
+        tools_debug_print(
+            "PANIC : cmd_fes_supper_down_file() : open item : main type = %s ,subtype = %s fail\n", main_type,
+            sub_type);
         return -1;
     }
     int result = -1;
     // The whole 64-bit length: an item of 4 GiB and more never passes for a small one.
-    const int64_t item_length =
-        image_manager_enquire_item_len(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item);
+    const int64_t item_length = image_manager_enquire_item_len(info->img, info->image, info->image_opened,
+                                                               VD_TOOL_IMAGE_OPEN_FILE, item);
     if (item_length <= 0) {
         tools_debug_print("PANIC : cmd_fes_supper_down_file() : enquire item len ,fail\n");
     } else if (static_cast<uint64_t>(item_length) > size) {
         tools_debug_print(
-            "PANIC : cmd_fes_supper_down_file() : dest media too small,want = 0x%llx ,dest_len = 0x%llx,fail\n",
+            "PANIC : cmd_fes_supper_down_file() : dest media too small,want = 0x%llx ,dest_len = "
+            "0x%llx,fail\n",
             static_cast<unsigned long long>(item_length), static_cast<unsigned long long>(size));
-    } else if (!buffer || !image_read_exact(info->img, info->image, item, buffer, static_cast<uint64_t>(item_length))) {
+    } else if (!buffer ||
+               !image_read_exact(info->img, info->image, item, buffer, static_cast<uint64_t>(item_length))) {
         // A short read is a failure: a table or boot item is never sent truncated.
         tools_debug_print("PANIC : cmd_fes_supper_down_file() : read item ,fail\n");
     } else {
@@ -124,7 +128,8 @@ int download_dlinfo(PrivInfo* info, TOOL_THREAD_PARA_t*, void* buffer, uint32_t 
         return -1;
     }
     uint64_t length = 0;
-    if (cmd_fes_supper_down_file(info, VD_DLMAP_ITEM_MAIN, VD_DLMAP_ITEM_SUB, buffer, VD_TABLE_BYTES, &length) != 0 ||
+    if (cmd_fes_supper_down_file(info, VD_DLMAP_ITEM_MAIN, VD_DLMAP_ITEM_SUB, buffer, VD_TABLE_BYTES,
+                                 &length) != 0 ||
         length != VD_TABLE_BYTES) {
         tools_debug_print("ERR : __fetch_dl_map() : get download map file fail\n");
         return -1;
@@ -159,12 +164,14 @@ int download_erase_flag(PrivInfo* info, uint32_t flag) {
 
 int download_mbr(PrivInfo* info, TOOL_THREAD_PARA_t* block, void* mbr, uint32_t storage_type) {
     if (block->WorkMode == VD_WORK_MODE_BY_MAP && static_cast<uint32_t>(block->dlbitmap) == 0x80000000u) {
-        tools_debug_print("dlbitmap = %x ,do not need to download mbr \n", static_cast<uint32_t>(block->dlbitmap));
+        tools_debug_print("dlbitmap = %x ,do not need to download mbr \n",
+                          static_cast<uint32_t>(block->dlbitmap));
         return 0;
     }
     uint64_t length = 0;
     const uint64_t limit = storage_type == 3 ? uint64_t{VD_TABLE_BYTES} : uint64_t{kMbrBufferBytes};
-    if (cmd_fes_supper_down_file(info, VD_MBR_ITEM_MAIN, VD_MBR_ITEM_SUB, mbr, limit, &length) != 0) return -1;
+    if (cmd_fes_supper_down_file(info, VD_MBR_ITEM_MAIN, VD_MBR_ITEM_SUB, mbr, limit, &length) != 0)
+        return -1;
     if (!vd_mbr_count_ok(mbr)) {
         tools_debug_print("ERR : download_mbr() : part count %u is more than %d\n", vd_mbr_count(mbr),
                           VD_MBR_MAX_PARTITIONS);
@@ -190,8 +197,10 @@ int download_boot1(PrivInfo* info) {
         return -1;
     }
     tools_debug_print("secure_type=%d\n", static_cast<int>(secure));
-    const char* sub = secure == 0 ? "UBOOT_0000000000" : secure == 1 ? "TOC1_00000000000"
-                                                     : secure == 4 ? "BOOTPKG-00000000" : nullptr;
+    const char* sub = secure == 0   ? "UBOOT_0000000000"
+                      : secure == 1 ? "TOC1_00000000000"
+                      : secure == 4 ? "BOOTPKG-00000000"
+                                    : nullptr;
     if (!sub) {
         tools_debug_print("ERR : download_boot1() : boot file mode not support\n");
         tools_debug_print("ERR : download_boot1() : get boot1 file fail\n");
@@ -231,7 +240,8 @@ int download_boot0(PrivInfo* info) {
         tools_debug_print("ERR : download_boot0() : get boot0 storage type fail\n");
         return -1;
     }
-    return download_boot_item(info, main, sub, FES_TAG_BOOT0, "boot0", "ERR : download_boot0() : get boot0 file fail\n",
+    return download_boot_item(info, main, sub, FES_TAG_BOOT0, "boot0",
+                              "ERR : download_boot0() : get boot0 file fail\n",
                               "ERR : download_boot0() : cmd_fes_down boot0 ,fail\n",
                               "\n ERR: download_boot0: verify boot0 failed \n", buffer.get());
 }

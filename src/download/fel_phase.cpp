@@ -27,19 +27,25 @@ struct FreeDeleter {
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 const char* const kQuestions[2][2] = {
-    {"Tips: Does mandatory format? \n\nForced format will lead to files are missing, please back up important "
+    {"Tips: Does mandatory format? \n\nForced format will lead to files are missing, please back up "
+     "important "
      "files!\n\nSelect Yes, enter the format upgrade mode.\nSelect No, enter the normal upgrade mode. "
      "(Recommended)\n",
-     "Tips: are you sure to force format?\n\nSelect Yes, enter the format upgrade mode.\nSelect No, enter the "
+     "Tips: are you sure to force format?\n\nSelect Yes, enter the format upgrade mode.\nSelect No, enter "
+     "the "
      "normal upgrade mode.\n\nformat upgrade may takes some times, please wait...\n"},
-    {"提示信息: 是否强制格式化? \n\n强制格式化会导致文件丢失, 请事先备份重要文件!\n\n选择Yes，升级前会擦除全部存储器"
+    {"提示信息: 是否强制格式化? \n\n强制格式化会导致文件丢失, "
+     "请事先备份重要文件!\n\n选择Yes，升级前会擦除全部存储器"
      "。\n选择No，升级前不会擦除存储器。 (推荐使用)\n",
-     "提示信息: 确定要强制格式化吗? \n\n选择Yes，进入格式化升级模式。\n选择No，进入普通升级模式。 \n\n格式化需要花费"
+     "提示信息: 确定要强制格式化吗? \n\n选择Yes，进入格式化升级模式。\n选择No，进入普通升级模式。 "
+     "\n\n格式化需要花费"
      "一段时间，请耐心等待...\n"},
 };
 
 // A text field of a block is usable only when it ends inside the field.
-bool terminated(const char* field, size_t size) { return memchr(field, 0, size) != nullptr; }
+bool terminated(const char* field, size_t size) {
+    return memchr(field, 0, size) != nullptr;
+}
 
 // Closes an item opened in the FEL phase (the image is open there).
 int close_item(const ImageInterface* img, void* image, void* item) {
@@ -47,8 +53,8 @@ int close_item(const ImageInterface* img, void* image, void* item) {
 }
 
 // fes1 into the device: yields its run and log-area addresses.
-int fel_download_file(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle, void* image,
-                      uint32_t* run_address, uint32_t* log_address) {
+int fel_download_file(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle,
+                      void* image, uint32_t* run_address, uint32_t* log_address) {
     if (!efex || !img || !handle || !image) {
         tools_debug_print("PANIC : fel_download_file() : input == NULL\n");
         return -1;
@@ -72,8 +78,8 @@ int fel_download_file(const FexTransportInterface* efex, const ImageInterface* i
         return -1;
     }
     if (length < FES1_HEADER_BYTES) {
-        tools_debug_print("PANIC : fel_download_file() : fes1 too small, min(%d), item(%d)\n", FES1_HEADER_BYTES,
-                          static_cast<int>(length));
+        tools_debug_print("PANIC : fel_download_file() : fes1 too small, min(%d), item(%d)\n",
+                          FES1_HEADER_BYTES, static_cast<int>(length));
         close_item(img, image, item);
         return -1;
     }
@@ -111,8 +117,8 @@ int fel_download_file(const FexTransportInterface* efex, const ImageInterface* i
 }
 
 // u-boot into the device in pieces of 64 KiB; yields its run address.
-int down_and_run_fes2(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle, void* image,
-                      uint32_t* run_address) {
+int down_and_run_fes2(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle,
+                      void* image, uint32_t* run_address) {
     if (!efex || !img) {
         tools_debug_print("ERR: down_and_run_fes_2, input == NULL\n");
         return -1;
@@ -141,7 +147,8 @@ int down_and_run_fes2(const FexTransportInterface* efex, const ImageInterface* i
     for (uint64_t done = 0; result == 0 && done < static_cast<uint64_t>(length);) {
         const uint64_t rest = static_cast<uint64_t>(length) - done;
         const uint32_t size = rest > VD_FEX_MAX_PIECE ? VD_FEX_MAX_PIECE : static_cast<uint32_t>(rest);
-        const int64_t got = image_manager_read_item(img, image, 1, VD_TOOL_IMAGE_OPEN_FILE, item, piece.get(), size);
+        const int64_t got =
+            image_manager_read_item(img, image, 1, VD_TOOL_IMAGE_OPEN_FILE, item, piece.get(), size);
         if (got != size) {
             tools_debug_print(size == VD_FEX_MAX_PIECE ? "step1: read len 0x%x, asked len 0x%x\n"
                                                        : "step2: read len 0x%x, asked len 0x%x\n",
@@ -156,7 +163,8 @@ int down_and_run_fes2(const FexTransportInterface* efex, const ImageInterface* i
             vd_put_le32(flag, vd_le32(flag) | UBOOT_FLAG_BIT);
             tools_debug_print("uboot down and run addr 0x%x\n", *run_address);
         }
-        if (cmd_fel_write(efex, handle, piece.get(), *run_address + static_cast<uint32_t>(done), size) != size) {
+        if (cmd_fel_write(efex, handle, piece.get(), *run_address + static_cast<uint32_t>(done), size) !=
+            size) {
             tools_debug_print("PANIC : down_and_run_fes_2() : down fes2-2 failed\n");
             result = -1;
         }
@@ -193,7 +201,8 @@ uint32_t fel_choose_mode_ask(ToolQuestionFn question) {
     return sure ? 1 : 0;
 }
 
-int dram_init_entry(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle, void* image) {
+int dram_init_entry(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle,
+                    void* image) {
     if (!efex || !img || !handle || !image) {
         tools_debug_print("PANIC : dram_init_entry() : input == NULL\n");
         return -1;
@@ -218,7 +227,8 @@ int dram_init_entry(const FexTransportInterface* efex, const ImageInterface* img
         }
         if (vd_le32(log) != DRAM_LOG_DONE) continue;
         if (vd_le32(log + 4) == 1)
-            for (int i = 0; i < 32; ++i) tools_debug_print("dram paras[%d]: 0x%x\n", i, vd_le32(log + 8 + 4 * i));
+            for (int i = 0; i < 32; ++i)
+                tools_debug_print("dram paras[%d]: 0x%x\n", i, vd_le32(log + 8 + 4 * i));
         tools_debug_print("RUN fes1 OK.\n");
         return 0;
     }
@@ -227,7 +237,8 @@ int dram_init_entry(const FexTransportInterface* efex, const ImageInterface* img
     return -1;
 }
 
-int down_and_run_fes(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle, void* image) {
+int down_and_run_fes(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle,
+                     void* image) {
     if (!efex || !img || !handle || !image) {
         tools_debug_print("ERR: down_and_run_fes, input == NULL\n");
         return -1;
@@ -266,7 +277,7 @@ int ToolEntry_fel(TOOL_FEL_PARA_t* block, ToolQuestionFn question) {
     uint32_t answer = 0;
     if (block->ChooseModeEnable == VD_TOOL_CHOOSE_MODE_ENABLE && question) {
         tools_debug_print("PANIC : enter fel choose mode \n");
-        tools_debug_print("fel other=0x%p\n", reinterpret_cast<void*>(question));
+        tools_debug_print("fel other=%p\n", reinterpret_cast<void*>(question));
         answer = fel_choose_mode_ask(question);
         if (answer == 0) tools_debug_print("OO, User cancel to update!\n");
     } else {

@@ -15,8 +15,10 @@ int ToolEntry_fel(TOOL_FEL_PARA_t* block, ToolQuestionFn question);
 // The force-format question: 1 erase everything first, 0 not.
 uint32_t fel_choose_mode_ask(ToolQuestionFn question);
 
-int dram_init_entry(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle, void* image);
-int down_and_run_fes(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle, void* image);
+int dram_init_entry(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle,
+                    void* image);
+int down_and_run_fes(const FexTransportInterface* efex, const ImageInterface* img, FexHandle* handle,
+                     void* image);
 
 // Layout of the boot items the FEL phase reads.
 enum {

@@ -39,26 +39,39 @@ DataPhase data_phase_of(uint16_t code) {
 
 const char* name_of(uint16_t code) {
     switch (code) {
-        case FEX_CMD_fes_down: return "FEX_CMD_fes_down";
-        case FEX_CMD_fes_up: return "FEX_CMD_fes_up";
-        case FEX_CMD_fes_query_storage: return "FEX_CMD_fes_query_storage";
+        case FEX_CMD_fes_down:
+            return "FEX_CMD_fes_down";
+        case FEX_CMD_fes_up:
+            return "FEX_CMD_fes_up";
+        case FEX_CMD_fes_query_storage:
+            return "FEX_CMD_fes_query_storage";
         case FEX_CMD_fes_verify:
         case FEX_CMD_fes_verify_status:
-        case FEX_CMD_fes_verify_uboot_blk: return "FEX_CMD_fes_verify";
-        case FEX_CMD_fes_flash_size_probe: return "FEX_CMD_fes_flash_size_probe";
-        case FEX_CMD_fes_query_secure: return "FEX_CMD_fes_query_secure";
-        default: return "FEX_CMD_unknown";
+        case FEX_CMD_fes_verify_uboot_blk:
+            return "FEX_CMD_fes_verify";
+        case FEX_CMD_fes_flash_size_probe:
+            return "FEX_CMD_fes_flash_size_probe";
+        case FEX_CMD_fes_query_secure:
+            return "FEX_CMD_fes_query_secure";
+        default:
+            return "FEX_CMD_unknown";
     }
 }
 
 int missing_buffer_step(uint16_t code) {
     switch (code) {
-        case FEX_CMD_fes_down: return FEX_STEP_NO_BUFFER_DOWN;
-        case FEX_CMD_fes_up: return FEX_STEP_NO_BUFFER_UP;
-        case FEX_CMD_fes_query_storage: return FEX_STEP_NO_BUFFER_STORAGE;
-        case FEX_CMD_fes_flash_size_probe: return FEX_STEP_NO_BUFFER_FLASH_SIZE;
-        case FEX_CMD_fes_query_secure: return FEX_STEP_NO_BUFFER_SECURE;
-        default: return FEX_STEP_NO_BUFFER_VERIFY;
+        case FEX_CMD_fes_down:
+            return FEX_STEP_NO_BUFFER_DOWN;
+        case FEX_CMD_fes_up:
+            return FEX_STEP_NO_BUFFER_UP;
+        case FEX_CMD_fes_query_storage:
+            return FEX_STEP_NO_BUFFER_STORAGE;
+        case FEX_CMD_fes_flash_size_probe:
+            return FEX_STEP_NO_BUFFER_FLASH_SIZE;
+        case FEX_CMD_fes_query_secure:
+            return FEX_STEP_NO_BUFFER_SECURE;
+        default:
+            return FEX_STEP_NO_BUFFER_VERIFY;
     }
 }
 
@@ -108,7 +121,8 @@ int single_answer(PrivInfo* info, uint16_t code, uint32_t* answer, const char* f
     return 0;
 }
 
-int check_crc_command(PrivInfo* info, uint16_t code, uint32_t a, uint32_t b, uint32_t c, FesCheckCrc* answer) {
+int check_crc_command(PrivInfo* info, uint16_t code, uint32_t a, uint32_t b, uint32_t c,
+                      FesCheckCrc* answer) {
     const FesRequest request = make_request(code, a, b, c);
     uint8_t bytes[VD_FES_CHECK_CRC_SIZE] = {};
     if (!answer) return -1;
@@ -208,11 +222,13 @@ int cmd_fes_verify_uboot_blk(PrivInfo* info, uint32_t value, FesCheckCrc* answer
 }
 
 int cmd_fes_query_storage(PrivInfo* info, uint32_t* answer) {
-    return single_answer(info, FEX_CMD_fes_query_storage, answer, "PANIC : cmd_fes_query_storage() : run fail \n");
+    return single_answer(info, FEX_CMD_fes_query_storage, answer,
+                         "PANIC : cmd_fes_query_storage() : run fail \n");
 }
 
 int cmd_fes_query_secure(PrivInfo* info, uint32_t* answer) {
-    return single_answer(info, FEX_CMD_fes_query_secure, answer, "PANIC : cmd_fes_query_secure() : run fail \n");
+    return single_answer(info, FEX_CMD_fes_query_secure, answer,
+                         "PANIC : cmd_fes_query_secure() : run fail \n");
 }
 
 int cmd_fes_flash_size_probe(PrivInfo* info, uint32_t* answer) {
@@ -220,7 +236,8 @@ int cmd_fes_flash_size_probe(PrivInfo* info, uint32_t* answer) {
 }
 
 int cmd_fes_flash_set(PrivInfo* info, uint32_t id, int on) {
-    const FesRequest request = make_request(on ? FEX_CMD_fes_flash_set_on : FEX_CMD_fes_flash_set_off, id, 0, 0);
+    const FesRequest request =
+        make_request(on ? FEX_CMD_fes_flash_set_on : FEX_CMD_fes_flash_set_off, id, 0, 0);
     if (Fex_command(info, &request, nullptr, 0) != 0) {
         tools_debug_print(on ? "PANIC : FEX_CMD_fes_flash_set_on() : run fail \n"
                              : "PANIC : FEX_CMD_fes_flash_set_off() : run fail \n");
@@ -247,10 +264,12 @@ int cmd_fes_erase_key_run(PrivInfo* info) {
     return 0;
 }
 
-int efex_verify_transfer_status(PrivInfo* info, uint32_t id, uint32_t start, uint64_t length, uint32_t expected) {
+int efex_verify_transfer_status(PrivInfo* info, uint32_t id, uint32_t start, uint64_t length,
+                                uint32_t expected) {
     FesCheckCrc answer;
     const auto ask = [&](FesCheckCrc* a) {
-        return cmd_fes_verify(info, start, static_cast<uint32_t>(length), static_cast<uint32_t>(length >> 32), a);
+        return cmd_fes_verify(info, start, static_cast<uint32_t>(length), static_cast<uint32_t>(length >> 32),
+                              a);
     };
     if (wait_for_check(ask, &answer) < 0) return -1;
     tools_debug_print("INFO: ID = %d, pc_crc = 0x%x, nand_crc = 0x%x\n", static_cast<int>(id), expected,
@@ -264,7 +283,8 @@ int efex_verify_transfer_status(PrivInfo* info, uint32_t id, uint32_t start, uin
 
 int efex_verify_status(PrivInfo* info, uint32_t tag) {
     FesCheckCrc answer;
-    if (wait_for_check([&](FesCheckCrc* a) { return cmd_fes_verify_status(info, tag, a); }, &answer) < 0) return -1;
+    if (wait_for_check([&](FesCheckCrc* a) { return cmd_fes_verify_status(info, tag, a); }, &answer) < 0)
+        return -1;
     tools_debug_print("fes_check_crc.media_crc=%d\n", static_cast<int>(answer.media_crc));
     return answer.media_crc == 0 ? 0 : -1;
 }

@@ -30,7 +30,8 @@ int Fex_command(PrivInfo* info, const FesRequest* request, void* buffer, uint32_
 int cmd_fes_down(PrivInfo* info, const void* buffer, uint32_t address, int64_t length, uint32_t tag);
 int cmd_fes_up(PrivInfo* info, void* buffer, uint32_t address, int64_t length, uint32_t tag);
 
-int cmd_fes_verify(PrivInfo* info, uint32_t start, uint32_t length_low, uint32_t length_high, FesCheckCrc* answer);
+int cmd_fes_verify(PrivInfo* info, uint32_t start, uint32_t length_low, uint32_t length_high,
+                   FesCheckCrc* answer);
 int cmd_fes_verify_status(PrivInfo* info, uint32_t tag, FesCheckCrc* answer);
 int cmd_fes_verify_uboot_blk(PrivInfo* info, uint32_t value, FesCheckCrc* answer);
 int cmd_fes_query_storage(PrivInfo* info, uint32_t* answer);
@@ -42,7 +43,8 @@ int cmd_fes_erase_key_run(PrivInfo* info);
 
 // Up to 5 attempts 300 ms apart until the device has finished its check.
 // The device's checksum of `length` bytes from sector `start` must equal `expected`.
-int efex_verify_transfer_status(PrivInfo* info, uint32_t id, uint32_t start, uint64_t length, uint32_t expected);
+int efex_verify_transfer_status(PrivInfo* info, uint32_t id, uint32_t start, uint64_t length,
+                                uint32_t expected);
 // The device's check of the item sent with `tag` must report 0.
 int efex_verify_status(PrivInfo* info, uint32_t tag);
 // media_crc of the u-boot block check (0 = nothing kept, else a DRAM address), or -1.

@@ -22,7 +22,9 @@ struct FreeDeleter {
     void operator()(void* p) const { free(p); }
 };
 
-int id_of(const TOOL_THREAD_PARA_t* block) { return static_cast<int>(block->ID); }
+int id_of(const TOOL_THREAD_PARA_t* block) {
+    return static_cast<int>(block->ID);
+}
 
 void update_failed(const TOOL_THREAD_PARA_t* block) {
     tools_debug_print("\nINFO: ID=%d, update failed\n\n", id_of(block));
@@ -78,6 +80,27 @@ int erase_key_sequence(PrivInfo* info, TOOL_THREAD_PARA_t* block) {
     return result;
 }
 
+// Step 167: the storage type decides how much of the MBR item goes to the device.
+bool mbr_step(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint8_t* mbr) {
+    uint32_t storage = 0;
+    if (cmd_fes_query_storage(info, &storage) != 0) {
+        tools_debug_print("ERR : query_storage() : get storage type fail\n");
+        return false;
+    }
+    if (!mbr) {
+        tools_debug_print("ERR : ID=%d, fes_thread() : unable to get memory for mbr buffer\n", id_of(block));
+        return false;
+    }
+    return download_mbr(info, block, mbr, storage) == 0;
+}
+
+// Work mode 16: the caller's private data, through a transfer buffer of its own.
+bool private_data_step(PrivInfo* info, TOOL_THREAD_PARA_t* block, const uint8_t* mbr) {
+    tools_debug_print("NEED down private part when download image\n");
+    std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(malloc(kTransferBufferBytes)));
+    return buffer && download_private_data(info, mbr, buffer.get(), block) == 0;
+}
+
 // Steps 6 to 12: the number of the first failed step's error, or 0.
 int burn_steps(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint8_t* mbr) {
     const int id = id_of(block);
@@ -92,18 +115,7 @@ int burn_steps(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint8_t* mbr) {
     tools_debug_print("ID=%d, fes_thread() : --167--\n", id);
     tools_commu_send_status(block, 83);
     tools_commu_send_progress(block, 7);
-    uint32_t storage = 0;
-    bool mbr_ok = true;
-    if (cmd_fes_query_storage(info, &storage) != 0) {
-        tools_debug_print("ERR : query_storage() : get storage type fail\n");
-        mbr_ok = false;
-    } else if (!mbr) {
-        tools_debug_print("ERR : ID=%d, fes_thread() : unable to get memory for mbr buffer\n", id);
-        mbr_ok = false;
-    } else if (download_mbr(info, block, mbr, storage) != 0) {
-        mbr_ok = false;
-    }
-    if (!mbr_ok) {
+    if (!mbr_step(info, block, mbr)) {
         tools_debug_print("ERR : ID=%d, fes_thread() : step 167 ,fail\n", id);
         tools_send_numbered_error(block, 354);
         return 354;
@@ -116,14 +128,10 @@ int burn_steps(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint8_t* mbr) {
         tools_send_numbered_error(block, 356);
         return 356;
     }
-    if (block->WorkMode == VD_WORK_MODE_PRIVATE_DATA) {
-        tools_debug_print("NEED down private part when download image\n");
-        std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(malloc(kTransferBufferBytes)));
-        if (!buffer || download_private_data(info, mbr, buffer.get(), block) != 0) {
-            tools_debug_print("ERR: step_download_firmware, download_packet private part failed\n");
-            tools_send_numbered_error(block, 370);
-            return 370;
-        }
+    if (block->WorkMode == VD_WORK_MODE_PRIVATE_DATA && !private_data_step(info, block, mbr)) {
+        tools_debug_print("ERR: step_download_firmware, download_packet private part failed\n");
+        tools_send_numbered_error(block, 370);
+        return 370;
     }
     tools_commu_send_progress(block, 88);
     tools_debug_print("ID=%d, fes_thread() : --161--\n", id);
@@ -214,7 +222,7 @@ int download_sequence_process(PrivInfo* info, TOOL_THREAD_PARA_t* block) {
 int fes_thread(TOOL_THREAD_PARA_t* block) {
     if (const int refused = refuse_unusable_block(block)) return refused;
     PrivInfo* info = tools_priv_info_init(block);
-    tools_debug_print("priv_info = 0x%p\n", static_cast<void*>(info));
+    tools_debug_print("priv_info = %p\n", static_cast<void*>(info));
     if (!info) {
         tools_debug_print("ERR : ID=%d, fes_thread() : priv_info == NULL\n", id_of(block));
         update_failed(block);

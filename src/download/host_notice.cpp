@@ -5,9 +5,9 @@
 
 #include "debug_print.h"
 #include "language_texts.h"
-#include "tools_state.h"
 #include "platform/codepage.h"
 #include "platform/win_window.h"
+#include "tools_state.h"
 
 namespace vd::tools {
 namespace {
@@ -152,7 +152,8 @@ int tools_commu_send_finish(TOOL_THREAD_PARA_t* block) {
 
 int tools_send_numbered_error(TOOL_THREAD_PARA_t* block, uint32_t number) {
     for (const NumberedError& e : kErrors)
-        if (e.number == number) return tools_commu_send_error(block, number, vd_recode(VD_CP_UTF8, VD_CP_ACP, e.text).c_str());
+        if (e.number == number)
+            return tools_commu_send_error(block, number, vd_recode(VD_CP_UTF8, VD_CP_ACP, e.text).c_str());
     return tools_commu_send_error(block, number, nullptr);
 }
 

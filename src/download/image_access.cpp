@@ -58,7 +58,8 @@ int image_manager_open_item(const ImageInterface* img, void* handle, void** item
     return 0;
 }
 
-int image_manager_close_item(const ImageInterface* img, void* handle, uint8_t opened, uint32_t mode, void* item) {
+int image_manager_close_item(const ImageInterface* img, void* handle, uint8_t opened, uint32_t mode,
+                             void* item) {
     if (!img || !handle || !item) {
         tools_debug_print("PANIC : image_manager_close_item() : input == NULL\n");
         return -1;

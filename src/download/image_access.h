@@ -16,7 +16,8 @@ int image_manager_close_img(const ImageInterface* img, uint32_t mode, uint8_t* o
 // 0 with *item set, which may be NULL (callers test it).
 int image_manager_open_item(const ImageInterface* img, void* handle, void** item, uint32_t mode,
                             const char* main_type, const char* sub_type);
-int image_manager_close_item(const ImageInterface* img, void* handle, uint8_t opened, uint32_t mode, void* item);
+int image_manager_close_item(const ImageInterface* img, void* handle, uint8_t opened, uint32_t mode,
+                             void* item);
 // The 64-bit item length, or -1 for a refused call.
 int64_t image_manager_enquire_item_len(const ImageInterface* img, void* handle, uint8_t opened, uint32_t mode,
                                        void* item);

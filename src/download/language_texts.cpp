@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "debug_print.h"
-#include "tools_state.h"
 #include "platform/module.h"
+#include "tools_state.h"
 #include "vd/plugin_centre.h"
 
 namespace vd::tools {
@@ -18,7 +18,8 @@ constexpr const char* kLanguageFile = "Brisling.lan";
 int IniLanPlg(const LanguageInterface** out) {
     // The plug-in centre stays loaded: the language module it loaded lives in it.
     void* centre = vd_module_load("VdPluginVector.dll");
-    auto get_man = centre ? reinterpret_cast<GetPluginManFn>(vd_module_symbol(centre, "GetPluginMan")) : nullptr;
+    auto get_man =
+        centre ? reinterpret_cast<GetPluginManFn>(vd_module_symbol(centre, "GetPluginMan")) : nullptr;
     const PluginCenterInterface* man = get_man ? get_man() : nullptr;
     if (!man) {
         tools_debug_print("WRN: fail in LoadPluginCenter, f(%s)L%d\n", "IniLanPlg", 45);
@@ -55,7 +56,8 @@ bool exist_multiple_lang_tips() {
         return false;
     }
     if (!language) {
-        tools_debug_print("Panic f(%s)L%d, plg of iniLan is NULL after initial\n", "exist_multiple_lang_tips", 99);
+        tools_debug_print("Panic f(%s)L%d, plg of iniLan is NULL after initial\n", "exist_multiple_lang_tips",
+                          99);
         return false;
     }
     s.language = language;

@@ -10,8 +10,8 @@
 #include "fes_commands.h"
 #include "host_notice.h"
 #include "image_access.h"
-#include "tools_state.h"
 #include "sparse_writer.h"
+#include "tools_state.h"
 #include "vd/le.h"
 
 namespace vd::tools {
@@ -39,14 +39,16 @@ uint64_t entry_end_sector(const DownloadMapEntry* entry) {
 void print_entry_line(const TOOL_THREAD_PARA_t* block, const DownloadMapEntry* entry, const EntryNames& names,
                       uint64_t length) {
     tools_debug_print(
-        "id[%d]:part_name = %s, packet_len_high = 0x%x, packet_len_low = 0x%X, pkt_name = %s, verify_file = %s, "
+        "id[%d]:part_name = %s, packet_len_high = 0x%x, packet_len_low = 0x%X, pkt_name = %s, verify_file = "
+        "%s, "
         "encrypt = %d\n",
-        static_cast<int>(block->ID), names.name, static_cast<unsigned>(length >> 32), static_cast<unsigned>(length),
-        names.file, names.verify, static_cast<int>(vd_dlentry_encrypt(entry)));
+        static_cast<int>(block->ID), names.name, static_cast<unsigned>(length >> 32),
+        static_cast<unsigned>(length), names.file, names.verify, static_cast<int>(vd_dlentry_encrypt(entry)));
 }
 
 int close_packet(PrivInfo* info, void* item) {
-    if (image_manager_close_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item) != 0) {
+    if (image_manager_close_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item) !=
+        0) {
         tools_debug_print("err: download_packet, close packet image failed\n");
         return -1;
     }
@@ -60,8 +62,8 @@ int fail_packet(PrivInfo* info, void* item) {
 }
 
 // The raw transfer: the first window is read; the rest follows window by window.
-int send_raw_item(PrivInfo* info, uint8_t* window, uint64_t first, uint64_t length, uint32_t address, void* item,
-                  TOOL_THREAD_PARA_t* block, uint32_t base, uint32_t step) {
+int send_raw_item(PrivInfo* info, uint8_t* window, uint64_t first, uint64_t length, uint32_t address,
+                  void* item, TOOL_THREAD_PARA_t* block, uint32_t base, uint32_t step) {
     if (cmd_fes_down(info, window, address, static_cast<int64_t>(first), 0) != 0) {
         tools_debug_print("err: download_packet, cmd_fes_down failed\n");
         return -1;
@@ -74,7 +76,8 @@ int send_raw_item(PrivInfo* info, uint8_t* window, uint64_t first, uint64_t leng
                                                     VD_TOOL_IMAGE_OPEN_FILE, item, window, piece);
         if (got != piece) {
             tools_debug_print("Err(%s_L%d), want to read %dBy, but %d.\n", "download_packet",
-                              piece == kWindowBytes ? 246 : 275, static_cast<int>(piece), static_cast<int>(got));
+                              piece == kWindowBytes ? 246 : 275, static_cast<int>(piece),
+                              static_cast<int>(got));
             return -1;
         }
         if (cmd_fes_down(info, window, address, piece, 0) != 0) {
@@ -126,15 +129,15 @@ int download_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TO
         tools_debug_print("ERR : download_packet, image_manager_open_item %s failed\n", names.file);
         return -1;
     }
-    const int64_t length =
-        image_manager_enquire_item_len(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item);
+    const int64_t length = image_manager_enquire_item_len(info->img, info->image, info->image_opened,
+                                                          VD_TOOL_IMAGE_OPEN_FILE, item);
     if (length <= 0) {
         tools_debug_print("ERR: download_packet, image_manager_enquire_item_len %s failed\n", names.file);
         return fail_packet(info, item);
     }
     if (static_cast<uint64_t>(length) > part_bytes) {
-        tools_debug_print("ERR:Part(%s), Packet_len = %dKBytes, configured part_size = %dKBytes\n", names.name,
-                          static_cast<int>(length >> 10), static_cast<int>(part_bytes >> 10));
+        tools_debug_print("ERR:Part(%s), Packet_len = %dKBytes, configured part_size = %dKBytes\n",
+                          names.name, static_cast<int>(length >> 10), static_cast<int>(part_bytes >> 10));
         return fail_packet(info, item);
     }
     const uint64_t end_sector = entry_end_sector(entry);
@@ -144,9 +147,10 @@ int download_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TO
     }
     print_entry_line(block, entry, names, static_cast<uint64_t>(length));
     memset(window, 0, kWindowBytes);
-    const uint64_t first = static_cast<uint64_t>(length) < kWindowBytes ? static_cast<uint64_t>(length) : kWindowBytes;
-    if (image_manager_read_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item, window,
-                                first) != static_cast<int64_t>(first)) {
+    const uint64_t first =
+        static_cast<uint64_t>(length) < kWindowBytes ? static_cast<uint64_t>(length) : kWindowBytes;
+    if (image_manager_read_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item,
+                                window, first) != static_cast<int64_t>(first)) {
         tools_debug_print("err: download_packet, image_manager_read_item failed\n");
         return fail_packet(info, item);
     }
@@ -154,7 +158,8 @@ int download_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TO
     if (first >= 28 && sparse_header_check(window) == 0) {
         if (download_sparse_packet(info, window, static_cast<uint32_t>(first), static_cast<uint64_t>(length),
                                    address, end_sector, item, block, base, step) != 0) {
-            tools_debug_print("Panic(F_%s, L%d): Fail to download sparse packet.\n", "download_packet", __LINE__);
+            tools_debug_print("Panic(F_%s, L%d): Fail to download sparse packet.\n", "download_packet",
+                              __LINE__);
             return fail_packet(info, item);
         }
         if (close_packet(info, item) != 0) return -1;
@@ -162,14 +167,15 @@ int download_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TO
                           names.file, names.name);
         return 0;
     }
-    if (send_raw_item(info, window, first, static_cast<uint64_t>(length), address, item, block, base, step) != 0)
+    if (send_raw_item(info, window, first, static_cast<uint64_t>(length), address, item, block, base, step) !=
+        0)
         return fail_packet(info, item);
     if (close_packet(info, item) != 0) return -1;
     if (verify_entry(info, block, entry, names, static_cast<uint64_t>(length),
                      "err: download_packet, get_packet_verify_data failed\n", nullptr) != 0)
         return -1;
-    tools_debug_print("id[%d]: down pkt_name(%s) to part(%s) successful \n", static_cast<int>(block->ID), names.file,
-                      names.name);
+    tools_debug_print("id[%d]: down pkt_name(%s) to part(%s) successful \n", static_cast<int>(block->ID),
+                      names.file, names.name);
     return 0;
 }
 
@@ -187,8 +193,8 @@ int download_udisk(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TOO
         tools_debug_print("ERR : download_udisk, image_manager_open_item %s failed\n", names.file);
         return -1;
     }
-    const int64_t length =
-        image_manager_enquire_item_len(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item);
+    const int64_t length = image_manager_enquire_item_len(info->img, info->image, info->image_opened,
+                                                          VD_TOOL_IMAGE_OPEN_FILE, item);
     int result = 0;
     uint32_t flash = 0;
     if (length <= 0) {
@@ -220,8 +226,8 @@ int download_udisk(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TOO
     return download_packet(info, entry, window, block, base, step);
 }
 
-int download_recover_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window, TOOL_THREAD_PARA_t* block,
-                            uint32_t base, uint32_t step) {
+int download_recover_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* window,
+                            TOOL_THREAD_PARA_t* block, uint32_t base, uint32_t step) {
     if (!info || !entry || !window) {
         tools_debug_print("ERR: download_recover_packet, input parameters is NULL\n");
         return -1;
@@ -235,7 +241,8 @@ int download_recover_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* wi
     }
     if (size > part_bytes || entry_end_sector(entry) == 0) {
         tools_debug_print(
-            "ERR: download_packet, packet is too big. packet_len = %dKBytes, configured part_size = %dKBytes\n",
+            "ERR: download_packet, packet is too big. packet_len = %dKBytes, configured part_size = "
+            "%dKBytes\n",
             static_cast<int>(size >> 10), static_cast<int>(part_bytes >> 10));
         return -1;
     }
@@ -273,7 +280,8 @@ int download_recover_packet(PrivInfo* info, DownloadMapEntry* entry, uint8_t* wi
     }
     close(fd);
     if (result != 0) return -1;
-    if (verify_entry(info, block, entry, names, size, "err: download_recover_packet, get_packet_verify_data failed\n",
+    if (verify_entry(info, block, entry, names, size,
+                     "err: download_recover_packet, get_packet_verify_data failed\n",
                      "err: download_recover_packet, check_crc32_form_efex failed\n") != 0)
         return -1;
     tools_debug_print("id[%d]: down pkt_name(%s) to part(%s) successful \n\n", static_cast<int>(block->ID),
@@ -295,18 +303,19 @@ int get_packet_verify_data(PrivInfo* info, const char* verify_file, uint32_t* va
     }
     int result = 0;
     uint8_t bytes[4] = {};
-    if (image_manager_enquire_item_len(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item) !=
-        4) {
+    if (image_manager_enquire_item_len(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE,
+                                       item) != 4) {
         tools_debug_print("ERR: get_packet_verify_data, image_manager_enquire_item_len failed\n");
         result = -1;
-    } else if (image_manager_read_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item,
-                                       bytes, 4) != 4) {
+    } else if (image_manager_read_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE,
+                                       item, bytes, 4) != 4) {
         tools_debug_print("ERR: get_packet_verify_data, image_manager_read_item failed\n");
         result = -1;
     } else {
         *value = vd_le32(bytes);
     }
-    if (image_manager_close_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item) != 0) {
+    if (image_manager_close_item(info->img, info->image, info->image_opened, VD_TOOL_IMAGE_OPEN_FILE, item) !=
+        0) {
         tools_debug_print("ERR: get_packet_verify_data, image_manager_close_item failed\n");
         return -1;
     }

@@ -44,8 +44,8 @@ const MbrPartition* find_mbr_partition(const void* mbr, const char* name) {
 
 // One entry: 1 when it reported no progress (a UDISK skipped in work mode 8), 0 sent or skipped
 // with progress, -1 failure.
-int send_entry(PrivInfo* info, TOOL_THREAD_PARA_t* block, const void* mbr, DownloadMapEntry* entry, uint8_t* window,
-               uint32_t base, uint32_t step) {
+int send_entry(PrivInfo* info, TOOL_THREAD_PARA_t* block, const void* mbr, DownloadMapEntry* entry,
+               uint8_t* window, uint32_t base, uint32_t step) {
     const bool by_map = block->WorkMode == VD_WORK_MODE_BY_MAP;
     char name[32] = {}, file[32] = {};
     vd_table_name(entry->name, name);

@@ -50,7 +50,8 @@ const uint8_t* intact_mbr_copy(const uint8_t* copies) {
 int send_private(PrivInfo* info, const uint8_t* data, uint64_t length, uint32_t address, uint8_t* window) {
     memset(window, 0, kWindowBytes);
     for (uint64_t done = 0; done < length;) {
-        const uint32_t piece = length - done > kWindowBytes ? kWindowBytes : static_cast<uint32_t>(length - done);
+        const uint32_t piece =
+            length - done > kWindowBytes ? kWindowBytes : static_cast<uint32_t>(length - done);
         memcpy(window, data + done, piece);
         if (cmd_fes_down(info, window, address, piece, 0) != 0) {
             tools_debug_print("err: download_private_data, cmd_fes_down failed\n");
@@ -115,8 +116,9 @@ int check_uploaded(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint32_t dram_addr
     if (!dram_address) {
         mbr.reset(static_cast<uint8_t*>(calloc(1, kMbrBufferBytes)));
         if (!mbr) {
-            tools_debug_print("ERR : ID=%d, up_and_check_privatedata() : unable to get memory for mbr buffer\n",
-                              static_cast<int>(block->ID));
+            tools_debug_print(
+                "ERR : ID=%d, up_and_check_privatedata() : unable to get memory for mbr buffer\n",
+                static_cast<int>(block->ID));
             return -1;
         }
         if (cmd_fes_up(info, mbr.get(), 0, kMbrBufferBytes, 0) != 0) {
@@ -163,7 +165,8 @@ uint32_t private_data_checksum(const uint8_t* data, uint64_t length) {
     return sum;
 }
 
-int download_private_data(PrivInfo* info, const void* mbr, uint8_t* transfer_buffer, TOOL_THREAD_PARA_t* block) {
+int download_private_data(PrivInfo* info, const void* mbr, uint8_t* transfer_buffer,
+                          TOOL_THREAD_PARA_t* block) {
     if (!info || !mbr || !transfer_buffer) {
         tools_debug_print("ERR: download_recover_packet, input parameters is NULL\n");
         return -1;
@@ -245,7 +248,8 @@ int up_and_check_privatedata(PrivInfo* info, TOOL_THREAD_PARA_t* block) {
     if (!block) return 1188;
     if (check_input_para(block) != 0) return 1194;
     if (dev_manager_open_fes_dev(info, block) != 0) {
-        tools_debug_print("ERR : ID=%d, up_and_check_privatedata() : open fes ,fail\n", static_cast<int>(block->ID));
+        tools_debug_print("ERR : ID=%d, up_and_check_privatedata() : open fes ,fail\n",
+                          static_cast<int>(block->ID));
         tools_debug_print("\nINFO: ID=%d, update failed\n\n", static_cast<int>(block->ID));
         tools_send_numbered_error(block, 259);
         return 1205;

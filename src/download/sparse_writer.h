@@ -26,12 +26,12 @@ enum : uint32_t {
 enum SparsePhase { SPARSE_FILE_HEADER = 0, SPARSE_CHUNK_HEADER = 1, SPARSE_RAW_DATA = 2 };
 
 struct SparseState {
-    int phase;              // SparsePhase
-    uint64_t raw_left;      // bytes of the current RAW chunk still to send
-    uint64_t address;       // flash address in sectors
-    uint64_t end_sector;    // first sector past the partition: nothing is written there or beyond
-    uint32_t carry;         // bytes carried in front of the window
-    uint32_t block_size;    // bytes per block, from the header
+    int phase;            // SparsePhase
+    uint64_t raw_left;    // bytes of the current RAW chunk still to send
+    uint64_t address;     // flash address in sectors
+    uint64_t end_sector;  // first sector past the partition: nothing is written there or beyond
+    uint32_t carry;       // bytes carried in front of the window
+    uint32_t block_size;  // bytes per block, from the header
 };
 
 // 0 when `window` (at least 28 bytes) starts with a header this writer takes; -1 otherwise (the

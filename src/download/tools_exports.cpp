@@ -62,18 +62,30 @@ int slot_fes_parser_exit(ParserBlock* block) {
 // Filled by every GetInterface call with the right text.
 ToolLibraryInterface g_table;
 
-bool is_type_guid(const char* text) { return text && strcmp(text, VD_TOOL_LIBRARY_GUID) == 0; }
+bool is_type_guid(const char* text) {
+    return text && strcmp(text, VD_TOOL_LIBRARY_GUID) == 0;
+}
 
 }  // namespace
 }  // namespace vd::tools
 
-VD_EXPORT const char* GetPlugInType(void) { return VD_TOOL_LIBRARY_GUID; }
-VD_EXPORT const char* GetPlugInName(void) { return VD_TOOL_LIBRARY_NAME; }
-VD_EXPORT int GetPlugInVersion(void) { return VD_TOOL_LIBRARY_VERSION; }
-VD_EXPORT const char* GetAuthor(void) { return vd::tools::kAuthor; }
+VD_EXPORT const char* GetPlugInType(void) {
+    return VD_TOOL_LIBRARY_GUID;
+}
+VD_EXPORT const char* GetPlugInName(void) {
+    return VD_TOOL_LIBRARY_NAME;
+}
+VD_EXPORT int GetPlugInVersion(void) {
+    return VD_TOOL_LIBRARY_VERSION;
+}
+VD_EXPORT const char* GetAuthor(void) {
+    return vd::tools::kAuthor;
+}
 VD_EXPORT const char* GetCopyRight(void) __attribute__((alias("GetAuthor")));
 
-VD_EXPORT int QueryInterface(const char* guid) { return vd::tools::is_type_guid(guid) ? 0 : vd::tools::kUnknownInterface; }
+VD_EXPORT int QueryInterface(const char* guid) {
+    return vd::tools::is_type_guid(guid) ? 0 : vd::tools::kUnknownInterface;
+}
 
 VD_EXPORT const ToolLibraryInterface* GetInterface(const char* guid) {
     using namespace vd::tools;

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include <platform/module.h>
 #include <sim/programs.h>
 #include <vd/le.h>
 
@@ -329,6 +332,42 @@ TEST_F(CommandE2eTest, ImageOperationsRefuseWhatCannotRun) {
     EXPECT_EQ(cmd->Fel2Fes(path.c_str(), nullptr, tooLong.c_str()), -1);
     EXPECT_EQ(cmd->SetParam(nullptr, 1, "/x.img"), -2);
     EXPECT_EQ(openHandles(), 0);
+}
+
+// The FEL-to-FES switch and a burn through the table, with the demonstration image and its download
+// library. The tool file goes into the current folder, here a folder of the test's own.
+TEST_F(CommandE2eTest, Fel2FesThenBurnWithTheDemonstrationImage) {
+    std::string image = vd_program_dir() + "/firmware/demo.img";
+    if (access(image.c_str(), R_OK) != 0) GTEST_SKIP() << "no demonstration image at " << image;
+    void* decoder = vd_module_load("Mortise64.dll");
+    ASSERT_NE(decoder, nullptr);
+    auto getImage = reinterpret_cast<ImageGetInterfaceFn>(vd_module_symbol(decoder, "GetInterface"));
+    const ImageInterface* images = getImage(nullptr);
+    TestFolder work;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(work.path().c_str()), 0);
+
+    EXPECT_EQ(cmd->Fel2Fes(path.c_str(), images, image.c_str()), 0);
+    DeviceStatus status{};
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+         status.mode != VD_DEVICE_MODE_FES && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (cmd->GetDeviceStatus(path.c_str(), &status) != 0) status.mode = 0;
+    }
+    EXPECT_EQ(status.mode, VD_DEVICE_MODE_FES) << "the device comes back in FES";
+
+    void* fes = cmd->CreateSession(VD_SESSION_TYPE_EFES);
+    ASSERT_EQ(cmd->Connect(fes, path.c_str(), 0), 0);
+    mark();
+    EXPECT_EQ(cmd->Burn(fes, images, image.c_str(), 8, 0, 0x10000000), 0);
+    cmd->DestroySession(fes);
+    auto t = transactions();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back().command, FEX_CMD_fes_exit);
+    EXPECT_EQ(t.back().a, 8u) << "the work mode";
+    EXPECT_EQ(t.back().b, 0u) << "the next-work value";
+    EXPECT_EQ(chdir(previous), 0);
 }
 
 }  // namespace

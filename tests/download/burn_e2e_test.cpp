@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "e2e_fixture.h"
+#include "notice_window.h"
 #include "platform/module.h"
 #include "vd/le.h"
 #include "vdimage/writer.h"
@@ -23,7 +24,8 @@ bool tool_library_mapped() {
 }
 
 // A copy of the demonstration image with some items replaced (in the scratch folder).
-std::string demo_with(const BurnE2eTest& t, const std::string& name, std::vector<vdimage::Replacement> replace) {
+std::string demo_with(const BurnE2eTest& t, const std::string& name,
+                      std::vector<vdimage::Replacement> replace) {
     const std::string path = t.scratch + "/" + name;
     std::string error;
     EXPECT_TRUE(vdimage::CopyImageReplacing(t.demo_image, path, replace, &error)) << error;
@@ -106,21 +108,23 @@ TEST_F(BurnE2eTest, ShipProductWithoutHostCheckFailsBeforeBurning) {
 // Work modes 10 and 16 carry pointers in dlbitmap, so they are driven through the download
 // library's own table (loaded from the image's tool file as the command library does).
 class ToolTableE2eTest : public BurnE2eTest {
-public:
+  public:
     void SetUp() override {
         BurnE2eTest::SetUp();
         ASSERT_EQ(command->SetParam(nullptr, 1, demo_image.c_str()), -2);
         module = vd_module_load((vd_program_dir() + "/tools.so").c_str());
         ASSERT_NE(module, nullptr) << vd_module_error();
-        table = reinterpret_cast<ToolGetInterfaceFn>(vd_module_symbol(module, "GetInterface"))(VD_TOOL_LIBRARY_GUID);
+        table = reinterpret_cast<ToolGetInterfaceFn>(vd_module_symbol(module, "GetInterface"))(
+            VD_TOOL_LIBRARY_GUID);
         ASSERT_NE(table, nullptr);
     }
     void TearDown() override {
         vd_module_unload(module);
         BurnE2eTest::TearDown();
     }
-    int run(uint32_t mode, uintptr_t bitmap) {
+    int run(uint32_t mode, uintptr_t bitmap, uintptr_t window = 0) {
         TOOL_THREAD_PARA_t block{};
+        block.Hwnd = window;
         block.Version = VD_TOOL_PARA_VERSION;
         block.Length = sizeof block;
         block.WorkMode = mode;
@@ -170,8 +174,14 @@ TEST_F(ToolTableE2eTest, PrivateDataModeWritesTheHead) {
     vd_put_le32(head.data() + 16, 700);
     const std::vector<uint8_t> data = firmware::pattern(700, 77);
     memcpy(head.data() + 24, data.data(), data.size());
-    ASSERT_EQ(run(VD_WORK_MODE_PRIVATE_DATA, reinterpret_cast<uintptr_t>(head.data())), 0);
+    NoticeWindow window;
+    ASSERT_EQ(run(VD_WORK_MODE_PRIVATE_DATA, reinterpret_cast<uintptr_t>(head.data()), window.handle()), 0);
     expect_demo_burned();
+    // Four entries: a step of 19 from 10; then the boot steps and the end.
+    EXPECT_EQ(window.percents(), (std::vector<uint32_t>{1, 3, 7, 10, 29, 48, 67, 86, 88, 93, 98, 100}));
+    EXPECT_EQ(window.codes(VD_NOTICE_STATUS), (std::vector<uint32_t>{83, 86, 87, 88, 89, 84}));
+    EXPECT_EQ(window.notices.back().kind, static_cast<uint32_t>(VD_NOTICE_FINISH));
+    EXPECT_TRUE(window.codes(VD_NOTICE_ERROR).empty());
     EXPECT_TRUE(flash(83968, 700) == data);  // the MBR's "private" partition
 }
 
@@ -247,7 +257,9 @@ TEST_F(BurnE2eTest, BadImageItemsGiveTheirStepsError) {
     const Case cases[] = {
         {"download map CRC", {{"12345678", "1234567890DLINFO", "", bad_map}}, 262},
         {"truncated sparse partition", {{"RFSFAT16", "system_fex", "", truncated}}, 356},
-        {"boot0 missing for the storage type", {{"12345678", "1234567890BOOT_0", "", std::vector<uint8_t>(5u << 20)}}, 352},
+        {"boot0 missing for the storage type",
+         {{"12345678", "1234567890BOOT_0", "", std::vector<uint8_t>(5u << 20)}},
+         352},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -12,7 +12,7 @@ namespace {
 using namespace vd::tools;
 
 class BurnTest : public DownloadTest {
-public:
+  public:
     void SetUp() override {
         DownloadTest::SetUp();
         fill_block(VD_WORK_MODE_BY_MAP);
@@ -77,15 +77,18 @@ TEST_F(BurnTest, EachFailedStepGivesItsErrorTwiceAndClosesEverything) {
         int result;
     };
     const Case cases[] = {
-        {"download map", [](BurnTest& t) { t.image.add("12345678", "1234567890DLINFO", std::vector<uint8_t>(10)); }, 262},
+        {"download map",
+         [](BurnTest& t) { t.image.add("12345678", "1234567890DLINFO", std::vector<uint8_t>(10)); }, 262},
         {"storage query", [](BurnTest& t) { t.device.fail_code = FEX_CMD_fes_query_storage; }, 354},
         {"mbr", [](BurnTest& t) { t.device.verify_status_crc = 1; }, 354},
         {"partition", [](BurnTest& t) { t.device.verify_offset = 1; }, 356},
         {"boot1", [](BurnTest& t) { t.device.fail_code = FEX_CMD_fes_query_secure; }, 353},
-        {"boot0", [](BurnTest& t) {
+        {"boot0",
+         [](BurnTest& t) {
              t.device.fail_code = FEX_CMD_fes_query_secure;
              t.device.fail_code_after = 1;
-         }, 352},
+         },
+         352},
         {"next work", [](BurnTest& t) { t.device.fail_code = FEX_CMD_fes_exit; }, 357},
     };
     for (const Case& c : cases) {
@@ -99,8 +102,8 @@ TEST_F(BurnTest, EachFailedStepGivesItsErrorTwiceAndClosesEverything) {
         window.notices.clear();
         c.spoil(*this);
         EXPECT_EQ(burn(), c.result);
-        EXPECT_EQ(window.codes(VD_NOTICE_ERROR), (std::vector<uint32_t>{static_cast<uint32_t>(c.result),
-                                                                         static_cast<uint32_t>(c.result)}));
+        EXPECT_EQ(window.codes(VD_NOTICE_ERROR),
+                  (std::vector<uint32_t>{static_cast<uint32_t>(c.result), static_cast<uint32_t>(c.result)}));
         EXPECT_TRUE(printed("update failed"));
         if (c.result != 357) {
             for (const Transaction& t : device.transcript) EXPECT_NE(t.code, FEX_CMD_fes_exit);
@@ -153,7 +156,8 @@ TEST_F(BurnTest, UnusableBlocksAreRefusedBeforeAnythingIsWritten) {
         {"length one short", 0, [](TOOL_THREAD_PARA_t& b) { b.Length = sizeof b - 1; }, 1672},
         {"length of the 32-bit block", 0, [](TOOL_THREAD_PARA_t& b) { b.Length = 1800; }, 1672},
         {"no download map buffer", 0, [](TOOL_THREAD_PARA_t& b) { b.DlMapBuffer = nullptr; }, 1672},
-        {"image path without end", 0, [](TOOL_THREAD_PARA_t& b) { memset(b.ImagePath, 'x', sizeof b.ImagePath); }, 1672},
+        {"image path without end", 0,
+         [](TOOL_THREAD_PARA_t& b) { memset(b.ImagePath, 'x', sizeof b.ImagePath); }, 1672},
         {"erase keys, bad version", 32, [](TOOL_THREAD_PARA_t& b) { b.Version = 0; }, 1573},
         {"ship product, bad length", 10, [](TOOL_THREAD_PARA_t& b) { b.Length = 0; }, 1194},
     };

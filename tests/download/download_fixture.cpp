@@ -3,18 +3,20 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tools_state.h"
+#include "image_access.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/module.h"
-#include "image_access.h"
+#include "tools_state.h"
 
 namespace vd::test {
 namespace {
 
 uint64_t g_now_ms = 0;  // the fake clock of the running test (tests run one at a time)
 
-uint64_t fake_tick(void*) { return g_now_ms; }
+uint64_t fake_tick(void*) {
+    return g_now_ms;
+}
 void fake_sleep(uint32_t ms, void* user) {
     g_now_ms += ms;
     *static_cast<uint64_t*>(user) += ms;
@@ -72,8 +74,8 @@ tools::PrivInfo* DownloadTest::open_record() {
     if (!block.Version) fill_block(VD_WORK_MODE_BY_MAP);
     record = tools::tools_priv_info_init(&block);
     EXPECT_NE(record, nullptr);
-    tools::image_manager_open_img(record->img, block.ImagePath, VD_TOOL_IMAGE_OPEN_FILE, &record->image_opened,
-                                  &record->image);
+    tools::image_manager_open_img(record->img, block.ImagePath, VD_TOOL_IMAGE_OPEN_FILE,
+                                  &record->image_opened, &record->image);
     record->efex->OpenFexDevice(&record->fes_handle, block.DevicePath);
     return record;
 }
@@ -86,8 +88,8 @@ void DownloadTest::add_tables(const std::vector<firmware::DownloadMapRow>& rows_
 
 firmware::DownloadMapRow DownloadTest::add_raw(const std::string& name, uint32_t addrlo, uint64_t sectors,
                                                const std::vector<uint8_t>& data, bool verify) {
-    firmware::DownloadMapRow row{name, name + "_fex", verify ? name + "_vfy" : "", addrlo, sectors, 0,
-                                 verify ? 1u : 0u};
+    firmware::DownloadMapRow row{name, name + "_fex",   verify ? name + "_vfy" : "", addrlo, sectors,
+                                 0,    verify ? 1u : 0u};
     image.add("RFSFAT16", row.download_file, data);
     if (verify)
         image.add("RFSFAT16", row.verify_file,

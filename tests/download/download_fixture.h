@@ -18,7 +18,7 @@
 namespace vd::test {
 
 class DownloadTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override;
     void TearDown() override;
 
@@ -28,7 +28,8 @@ public:
     tools::PrivInfo* open_record();
 
     // Adds the download map and MBR items.
-    void add_tables(const std::vector<firmware::DownloadMapRow>& rows, const std::vector<firmware::MbrRow>& mbr);
+    void add_tables(const std::vector<firmware::DownloadMapRow>& rows,
+                    const std::vector<firmware::MbrRow>& mbr);
     // Adds a raw partition item (and its checksum item when `verify`), returns its row.
     firmware::DownloadMapRow add_raw(const std::string& name, uint32_t addrlo, uint64_t sectors,
                                      const std::vector<uint8_t>& data, bool verify);
@@ -49,7 +50,7 @@ public:
     std::vector<uint8_t> dlmap_buffer = std::vector<uint8_t>(131076);
     tools::PrivInfo* record = nullptr;
 
-private:
+  private:
     static void sink(const char* text, void* user);
     std::mutex lock_;  // guards output_
     std::string output_;

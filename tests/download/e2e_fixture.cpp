@@ -16,9 +16,12 @@ std::vector<uint8_t> from_hex(const std::string& text) {
     int high = -1;
     for (char ch : text) {
         int v = -1;
-        if (ch >= '0' && ch <= '9') v = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') v = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') v = ch - 'A' + 10;
+        if (ch >= '0' && ch <= '9')
+            v = ch - '0';
+        else if (ch >= 'a' && ch <= 'f')
+            v = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F')
+            v = ch - 'A' + 10;
         if (v < 0) continue;
         if (high < 0) {
             high = v;
@@ -43,15 +46,16 @@ void BurnE2eTest::SetUp() {
 
     command_module_ = vd_module_load("VardoCommand.dll");
     ASSERT_NE(command_module_, nullptr) << vd_module_error();
-    auto get_command = reinterpret_cast<DeviceCommandGetInterfaceFn>(vd_module_symbol(command_module_, "GetInterface"));
+    auto get_command =
+        reinterpret_cast<DeviceCommandGetInterfaceFn>(vd_module_symbol(command_module_, "GetInterface"));
     ASSERT_NE(get_command, nullptr);
     command = get_command(nullptr);
     image_module_ = vd_module_load("Mortise64.dll");
     transport_module_ = vd_module_load("Tambour.dll");
     ASSERT_TRUE(image_module_ && transport_module_) << vd_module_error();
     image = reinterpret_cast<ImageGetInterfaceFn>(vd_module_symbol(image_module_, "GetInterface"))(nullptr);
-    transport =
-        reinterpret_cast<FexTransportGetInterfaceFn>(vd_module_symbol(transport_module_, "GetInterface"))(nullptr);
+    transport = reinterpret_cast<FexTransportGetInterfaceFn>(
+        vd_module_symbol(transport_module_, "GetInterface"))(nullptr);
     ASSERT_TRUE(command && image && transport);
     command->Init(transport, image);
 }
@@ -84,15 +88,16 @@ bool BurnE2eTest::wait_for_mode(uint16_t mode) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < until) {
         DeviceStatus s{};
-        if (devsim.WaitForSocket("dev0", true, 200) && command->GetDeviceStatus(device_path().c_str(), &s) == 0 &&
-            s.mode == mode)
+        if (devsim.WaitForSocket("dev0", true, 200) &&
+            command->GetDeviceStatus(device_path().c_str(), &s) == 0 && s.mode == mode)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
 
-int BurnE2eTest::burn(const std::string& image_path, uint32_t work_mode, uint32_t next_work, uint32_t bitmap) {
+int BurnE2eTest::burn(const std::string& image_path, uint32_t work_mode, uint32_t next_work,
+                      uint32_t bitmap) {
     void* session = command->CreateSession(VD_SESSION_TYPE_EFES);
     if (!session) return -100;
     if (command->Connect(session, device_path().c_str(), 0) != 0) {
@@ -124,7 +129,9 @@ std::vector<uint8_t> BurnE2eTest::tagged(const std::string& which) {
     return from_hex(answer.substr(answer.find('\n') + 1));
 }
 
-std::string BurnE2eTest::status() { return devsim.Control("status"); }
+std::string BurnE2eTest::status() {
+    return devsim.Control("status");
+}
 
 std::vector<uint16_t> BurnE2eTest::fes_codes() {
     std::vector<uint16_t> codes;
@@ -140,7 +147,7 @@ void BurnE2eTest::expect_demo_burned(bool udisk_sent) {
         EXPECT_TRUE(flash(p.map.addrlo, p.expanded.size()) == p.expanded);
     }
     EXPECT_TRUE(tagged("mbr") == demo.mbr);
-    EXPECT_TRUE(tagged("boot1") == demo.uboot);   // secure type 0: u-boot is boot1
+    EXPECT_TRUE(tagged("boot1") == demo.uboot);       // secure type 0: u-boot is boot1
     EXPECT_TRUE(tagged("boot0") == demo.boot0_nand);  // storage type 1
 }
 

@@ -17,7 +17,7 @@
 namespace vd::test {
 
 class BurnE2eTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override;
     void TearDown() override;
 
@@ -51,7 +51,7 @@ public:
     const ImageInterface* image = nullptr;
     const FexTransportInterface* transport = nullptr;
 
-private:
+  private:
     void* command_module_ = nullptr;
     void* image_module_ = nullptr;
     void* transport_module_ = nullptr;

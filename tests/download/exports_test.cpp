@@ -9,7 +9,7 @@ namespace vd::test {
 namespace {
 
 class ExportsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         module = vd_module_load("tools.so");
         ASSERT_NE(module, nullptr) << vd_module_error();
@@ -28,8 +28,8 @@ TEST_F(ExportsTest, TableOnlyForTheExactTypeText) {
     ASSERT_TRUE(get_interface && query);
     const ToolLibraryInterface* table = get_interface(VD_TOOL_LIBRARY_GUID);
     ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(table->fes_thread && table->global_info_entry && table->fes_parser_entry && table->ToolEntry_fel &&
-                table->fes_parser_exit);
+    EXPECT_TRUE(table->fes_thread && table->global_info_entry && table->fes_parser_entry &&
+                table->ToolEntry_fel && table->fes_parser_exit);
     EXPECT_EQ(query(VD_TOOL_LIBRARY_GUID), 0);
     for (const char* other : {"73412BC5-1CEA-4116-857E-D6C545A8D5EC", "73412bc5-1cea-4116-857e-d6c545a8d5e",
                               "73412bc5-1cea-4116-857e-d6c545a8d5ecx", ""}) {

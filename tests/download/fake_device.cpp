@@ -11,10 +11,12 @@ namespace {
 
 constexpr uint32_t kPage = 4096;
 
-std::mutex g_registry_lock;                        // guards g_registry
-std::map<std::string, FakeDevice*> g_registry;     // path -> live fake device
+std::mutex g_registry_lock;                     // guards g_registry
+std::map<std::string, FakeDevice*> g_registry;  // path -> live fake device
 
-FakeDevice* device_of(FexHandle* handle) { return handle ? static_cast<FakeDevice*>(*handle) : nullptr; }
+FakeDevice* device_of(FexHandle* handle) {
+    return handle ? static_cast<FakeDevice*>(*handle) : nullptr;
+}
 
 int t_open(FexHandle* handle, const char* path) {
     if (!handle || !path) return VD_FEX_ERR_ARGUMENT;
@@ -53,7 +55,9 @@ int t_recv(FexHandle* handle, void* buffer, uint32_t length, uint32_t* count) {
     return r;
 }
 
-int t_transmit(FexHandle*, void*, uint32_t, int) { return VD_FEX_ERR_IO; }
+int t_transmit(FexHandle*, void*, uint32_t, int) {
+    return VD_FEX_ERR_IO;
+}
 
 int t_fel(FexHandle* handle, const void* request, void* buffer, uint32_t length) {
     FakeDevice* d = device_of(handle);
@@ -65,8 +69,12 @@ const FexTransportInterface kTable = {t_open, t_close, nullptr, t_send, t_recv, 
 
 bool data_from_device(uint16_t code) {
     switch (code) {
-        case FEX_CMD_fes_up: case FEX_CMD_fes_query_storage: case FEX_CMD_fes_verify:
-        case FEX_CMD_fes_verify_status: case FEX_CMD_fes_flash_size_probe: case FEX_CMD_fes_verify_uboot_blk:
+        case FEX_CMD_fes_up:
+        case FEX_CMD_fes_query_storage:
+        case FEX_CMD_fes_verify:
+        case FEX_CMD_fes_verify_status:
+        case FEX_CMD_fes_flash_size_probe:
+        case FEX_CMD_fes_verify_uboot_blk:
         case FEX_CMD_fes_query_secure:
             return true;
         default:
@@ -86,7 +94,9 @@ FakeDevice::~FakeDevice() {
     g_registry.erase(path_);
 }
 
-const FexTransportInterface* FakeDevice::transport() { return &kTable; }
+const FexTransportInterface* FakeDevice::transport() {
+    return &kTable;
+}
 
 void FakeDevice::clear() {
     sectors_.clear();
@@ -102,7 +112,8 @@ std::vector<uint8_t> FakeDevice::flash(uint64_t sector, uint64_t bytes) const {
     std::vector<uint8_t> out(bytes);
     for (uint64_t done = 0; done < bytes; done += 512, ++sector) {
         auto it = sectors_.find(sector);
-        if (it != sectors_.end()) memcpy(out.data() + done, it->second.data(), std::min<uint64_t>(512, bytes - done));
+        if (it != sectors_.end())
+            memcpy(out.data() + done, it->second.data(), std::min<uint64_t>(512, bytes - done));
     }
     return out;
 }
@@ -183,24 +194,38 @@ void FakeDevice::answer_into(uint8_t* data, uint32_t length) {
     switch (current_.command) {
         case FEX_CMD_fes_up: {
             const uint32_t tag = current_.c & 0xFFFF;
-            std::vector<uint8_t> bytes = (tag & FES_TAG_ADDRESSING_MASK) == 0 ? flash(current_.a, length)
-                                                                              : memory(current_.a, length);
+            std::vector<uint8_t> bytes =
+                (tag & FES_TAG_ADDRESSING_MASK) == 0 ? flash(current_.a, length) : memory(current_.a, length);
             memcpy(data, bytes.data(), length);
             return;
         }
-        case FEX_CMD_fes_query_storage: if (length >= 4) vd_put_le32(data, storage_type); return;
-        case FEX_CMD_fes_query_secure: if (length >= 4) vd_put_le32(data, secure_type); return;
-        case FEX_CMD_fes_flash_size_probe: if (length >= 4) vd_put_le32(data, flash_size_sectors); return;
+        case FEX_CMD_fes_query_storage:
+            if (length >= 4) vd_put_le32(data, storage_type);
+            return;
+        case FEX_CMD_fes_query_secure:
+            if (length >= 4) vd_put_le32(data, secure_type);
+            return;
+        case FEX_CMD_fes_flash_size_probe:
+            if (length >= 4) vd_put_le32(data, flash_size_sectors);
+            return;
         case FEX_CMD_fes_verify:
-            vd_put_le32(crc + 8, checksum(current_.a, (static_cast<uint64_t>(current_.c) << 32) | current_.b) +
-                                     static_cast<uint32_t>(verify_offset));
+            vd_put_le32(crc + 8,
+                        checksum(current_.a, (static_cast<uint64_t>(current_.c) << 32) | current_.b) +
+                            static_cast<uint32_t>(verify_offset));
             break;
-        case FEX_CMD_fes_verify_status: vd_put_le32(crc + 8, verify_status_crc); break;
-        case FEX_CMD_fes_verify_uboot_blk: vd_put_le32(crc + 8, uboot_blk_value); break;
-        default: return;
+        case FEX_CMD_fes_verify_status:
+            vd_put_le32(crc + 8, verify_status_crc);
+            break;
+        case FEX_CMD_fes_verify_uboot_blk:
+            vd_put_le32(crc + 8, uboot_blk_value);
+            break;
+        default:
+            return;
     }
-    if (finished) vd_put_le32(crc, VD_FES_CHECK_FINISHED);
-    else --unfinished_checks;
+    if (finished)
+        vd_put_le32(crc, VD_FES_CHECK_FINISHED);
+    else
+        --unfinished_checks;
     memcpy(data, crc, length < 12 ? length : 12);
 }
 
@@ -246,7 +271,9 @@ int FakeDevice::fel_request(const uint8_t* request, uint8_t* data, uint32_t leng
     const int index = static_cast<int>(fel_requests.size()) - 1;
     if (index == fail_transaction || fail_code == code) return VD_FEX_ERR_IO;
     switch (code) {
-        case FEX_CMD_fel_down: write_memory(a, data, length); return 0;
+        case FEX_CMD_fel_down:
+            write_memory(a, data, length);
+            return 0;
         case FEX_CMD_fel_up: {
             const std::vector<uint8_t> bytes = memory(a, length);
             memcpy(data, bytes.data(), length);
@@ -256,7 +283,8 @@ int FakeDevice::fel_request(const uint8_t* request, uint8_t* data, uint32_t leng
             runs.push_back(a);
             if (on_run) on_run(*this, a);
             return 0;
-        default: return VD_FEX_ERR_IO;
+        default:
+            return VD_FEX_ERR_IO;
     }
 }
 

@@ -22,7 +22,7 @@ struct Transaction {
 };
 
 class FakeDevice {
-public:
+  public:
     explicit FakeDevice(std::string path = "fake:dev");
     ~FakeDevice();
 
@@ -52,18 +52,18 @@ public:
     // Answers.
     uint32_t storage_type = 0, secure_type = 0;
     uint32_t flash_size_sectors = 1u << 21;  // 1 GiB
-    uint32_t uboot_blk_value = 0;             // media_crc of 0x214
-    uint32_t unfinished_checks = 0;           // checks answered "not yet" before they finish
-    uint32_t verify_status_crc = 0;           // media_crc of 0x20D
-    int32_t verify_offset = 0;                // added to the computed checksum of 0x20C
+    uint32_t uboot_blk_value = 0;            // media_crc of 0x214
+    uint32_t unfinished_checks = 0;          // checks answered "not yet" before they finish
+    uint32_t verify_status_crc = 0;          // media_crc of 0x20D
+    int32_t verify_offset = 0;               // added to the computed checksum of 0x20C
 
     // Faults.
     bool refuse_open = false;
     bool refuse_close = false;
-    int fail_transaction = -1;      // index in the transcript whose command block fails
-    int bad_status_at = -1;         // index whose status byte is 1
-    uint16_t fail_code = 0;         // every transaction of this code fails (its command block)
-    int fail_code_after = 0;        // ... after this many of them succeeded
+    int fail_transaction = -1;  // index in the transcript whose command block fails
+    int bad_status_at = -1;     // index whose status byte is 1
+    uint16_t fail_code = 0;     // every transaction of this code fails (its command block)
+    int fail_code_after = 0;    // ... after this many of them succeeded
 
     // FEL run hooks (address -> action); the default fes1 behaviour is set by a test.
     std::function<void(FakeDevice&, uint32_t)> on_run;
@@ -74,7 +74,7 @@ public:
     int recv(uint8_t* data, uint32_t length);
     int fel_request(const uint8_t* request, uint8_t* data, uint32_t length);
 
-private:
+  private:
     enum class Expect { Command, DataOut, DataIn, Status };
     void begin(const uint8_t* block);
     void answer_into(uint8_t* data, uint32_t length);

@@ -8,10 +8,12 @@
 namespace vd::test {
 namespace {
 
-std::mutex g_lock;                                 // guards g_images
-std::map<std::string, FakeImage*> g_images;        // path -> live fake image
+std::mutex g_lock;                           // guards g_images
+std::map<std::string, FakeImage*> g_images;  // path -> live fake image
 
-FakeImage* image_of(void* handle) { return static_cast<FakeImage*>(handle); }
+FakeImage* image_of(void* handle) {
+    return static_cast<FakeImage*>(handle);
+}
 
 void* i_open(const char* path) {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -21,12 +23,18 @@ void* i_open(const char* path) {
 void* i_open_item(void* image, const char* main_type, const char* sub_type) {
     return image && main_type && sub_type ? image_of(image)->open_item(main_type, sub_type) : nullptr;
 }
-uint64_t i_length(void* image, void* item) { return image && item ? image_of(image)->item_length(item) : 0; }
+uint64_t i_length(void* image, void* item) {
+    return image && item ? image_of(image)->item_length(item) : 0;
+}
 uint64_t i_read(void* image, void* item, void* buffer, uint64_t length) {
     return image && item && buffer ? image_of(image)->read_item(item, buffer, length) : 0;
 }
-int i_close_item(void* image, void* item) { return image && item ? image_of(image)->close_item(item) : -1; }
-int i_close(void* image) { return image ? image_of(image)->close_image() : -1; }
+int i_close_item(void* image, void* item) {
+    return image && item ? image_of(image)->close_item(item) : -1;
+}
+int i_close(void* image) {
+    return image ? image_of(image)->close_image() : -1;
+}
 
 const ImageInterface kTable = {i_open, i_open_item, i_length, i_read, i_close_item, i_close};
 
@@ -47,7 +55,9 @@ FakeImage::~FakeImage() {
     g_images.erase(path_);
 }
 
-const ImageInterface* FakeImage::image_interface() { return &kTable; }
+const ImageInterface* FakeImage::image_interface() {
+    return &kTable;
+}
 
 void FakeImage::add(const std::string& main_type, const std::string& sub_type, std::vector<uint8_t> data) {
     items_[main_type + "/" + upper(sub_type)] = std::move(data);
@@ -61,7 +71,8 @@ void* FakeImage::open_image(const char*) {
 }
 
 void* FakeImage::open_item(const char* main_type, const char* sub_type) {
-    const std::string key = std::string(main_type, strnlen(main_type, 8)) + "/" + upper(std::string(sub_type, strnlen(sub_type, 16)));
+    const std::string key = std::string(main_type, strnlen(main_type, 8)) + "/" +
+                            upper(std::string(sub_type, strnlen(sub_type, 16)));
     if (!items_.count(key)) return nullptr;
     ++open_items;
     return new Item{key, 0};

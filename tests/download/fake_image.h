@@ -12,7 +12,7 @@
 namespace vd::test {
 
 class FakeImage {
-public:
+  public:
     // OpenImage answers for this path only.
     explicit FakeImage(std::string path = "fake.img");
     ~FakeImage();
@@ -39,7 +39,7 @@ public:
 
     static std::string upper(std::string s);
 
-private:
+  private:
     struct Item {
         std::string key;
         uint64_t position = 0;

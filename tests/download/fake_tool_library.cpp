@@ -22,9 +22,15 @@ int fake_tool_entry_fel(TOOL_FEL_PARA_t* block, ToolQuestionFn question) {
     return question ? 7 : 0;
 }
 
-int nothing() { return 0; }
-int parser(void*, void*, void*, void*, void*, ParserBlock*) { return 0; }
-int parser_exit(ParserBlock*) { return 0; }
+int nothing() {
+    return 0;
+}
+int parser(void*, void*, void*, void*, void*, ParserBlock*) {
+    return 0;
+}
+int parser_exit(ParserBlock*) {
+    return 0;
+}
 
 const ToolLibraryInterface kTable = {fake_fes_thread, nothing, parser, fake_tool_entry_fel, parser_exit};
 

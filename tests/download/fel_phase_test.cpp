@@ -14,7 +14,7 @@ using namespace vd::tools;
 constexpr uint32_t kLog = firmware::kFes1LogAddress;
 
 class FelPhaseTest : public DownloadTest {
-protected:
+  protected:
     void SetUp() override {
         DownloadTest::SetUp();
         memset(&fel, 0, sizeof fel);

@@ -21,7 +21,9 @@ TEST_F(FesLayerTest, DownSplitsIntoPiecesAndAddressesByTag) {
         {"one full piece", 65536, 0, {{0x206, 100, 65536, 0x10000, 65536}}},
         {"one byte more", 65537, 0, {{0x206, 100, 65536, 0, 65536}, {0x206, 228, 1, 0x10000, 1}}},
         {"erase flag block", 16, FES_TAG_ERASE_FLAG, {{0x206, 100, 16, 0x7F04 + 0x10000, 16}}},
-        {"byte addressing", 65536 + 10, FES_TAG_MBR,
+        {"byte addressing",
+         65536 + 10,
+         FES_TAG_MBR,
          {{0x206, 100, 65536, 0x7F01, 65536}, {0x206, 100 + 65536, 10, 0x17F01, 10}}},
     };
     PrivInfo* info = open_record();

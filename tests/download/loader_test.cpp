@@ -35,7 +35,7 @@ bool mapped(const char* name) {
 }
 
 class LoaderTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         char pattern[] = "/tmp/vd-loader-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -90,7 +90,11 @@ TEST_F(LoaderTest, FailedCopiesLeaveTheEarlierToolFileAlone) {
     };
     const Case cases[] = {
         {"short read", [](FakeImage& i) { i.cut_reads("xxxxxxxxxxxxxxxx", 1000); }},
-        {"no tool item", [](FakeImage& i) { i.add("KJTOOLSX", "xxxxxxxxxxxxxxxx", {}); i.fake_length("xxxxxxxxxxxxxxxx", 0); }},
+        {"no tool item",
+         [](FakeImage& i) {
+             i.add("KJTOOLSX", "xxxxxxxxxxxxxxxx", {});
+             i.fake_length("xxxxxxxxxxxxxxxx", 0);
+         }},
         {"image does not open", [](FakeImage& i) { i.refuse_open = true; }},
     };
     for (const Case& c : cases) {
@@ -112,7 +116,8 @@ TEST_F(LoaderTest, MissingToolItemWritesNoToolFile) {
 
 TEST_F(LoaderTest, BurnPassesExactlyTheCallersValues) {
     auto session = std::make_unique<CSessionFes>();
-    ASSERT_EQ(vd::command::RunBurn(*session, "loader.img", 8, 2, 0x10000000), 353);  // the library's own value
+    ASSERT_EQ(vd::command::RunBurn(*session, "loader.img", 8, 2, 0x10000000),
+              353);  // the library's own value
     TOOL_THREAD_PARA_t block;
     memcpy(&block, session->toolData() + 64, sizeof block);
     EXPECT_EQ(block.Version, 0x0100);

@@ -4,8 +4,8 @@
 #include "download_fixture.h"
 #include "host_notice.h"
 #include "language_texts.h"
-#include "tools_state.h"
 #include "notice_window.h"
+#include "tools_state.h"
 
 namespace vd::test {
 namespace {
@@ -15,7 +15,7 @@ using namespace vd::tools;
 constexpr uint64_t kGiB = 1ull << 30;
 
 class NoticeTest : public DownloadTest {
-protected:
+  protected:
     void SetUp() override {
         DownloadTest::SetUp();
         fill_block(0);

@@ -18,7 +18,7 @@ struct Notice {
 };
 
 class NoticeWindow {
-public:
+  public:
     NoticeWindow();
     ~NoticeWindow();
     uintptr_t handle() const { return handle_; }
@@ -27,7 +27,7 @@ public:
     std::vector<uint32_t> percents() const;
     std::vector<uint32_t> codes(uint32_t kind) const;
 
-private:
+  private:
     uintptr_t handle_ = 0;
 };
 

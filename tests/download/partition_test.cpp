@@ -14,9 +14,10 @@ using namespace vd::tools;
 constexpr uint32_t kMiB = 1u << 20;
 
 class PartitionTest : public DownloadTest {
-protected:
+  protected:
     // Reads the map into the block's buffer as the burn does.
-    void load_map(const std::vector<firmware::DownloadMapRow>& rows, const std::vector<firmware::MbrRow>& mbr_rows) {
+    void load_map(const std::vector<firmware::DownloadMapRow>& rows,
+                  const std::vector<firmware::MbrRow>& mbr_rows) {
         add_tables(rows, mbr_rows);
         ASSERT_EQ(download_dlinfo(record, &block, block.DlMapBuffer, 32768), 0);
         mbr = firmware::build_mbr(mbr_rows);
@@ -31,15 +32,15 @@ TEST_F(PartitionTest, ProgressPointsAcrossThreeEntries) {
     open_record();
     std::vector<firmware::DownloadMapRow> rows;
     for (int i = 0; i < 3; ++i)
-        rows.push_back(add_raw("p" + std::to_string(i), 1000 + 100 * i, 100, firmware::pattern(3000, i), true));
+        rows.push_back(
+            add_raw("p" + std::to_string(i), 1000 + 100 * i, 100, firmware::pattern(3000, i), true));
     load_map(rows, {});
     ASSERT_EQ(step_download_firmware(record, &block, mbr.data()), 0);
     EXPECT_TRUE(printed("download_firmware: p0 36\n"));
     EXPECT_TRUE(printed("download_firmware: p1 62\n"));
     EXPECT_TRUE(printed("download_firmware: p2 88\n"));
     EXPECT_EQ(block.Percent, 88u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(device.flash(1000 + 100 * i, 3000), firmware::pattern(3000, i));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(device.flash(1000 + 100 * i, 3000), firmware::pattern(3000, i));
     // Flash on first, off last.
     EXPECT_EQ(device.transcript.front().code, FEX_CMD_fes_flash_set_on);
     EXPECT_EQ(device.transcript.back().code, FEX_CMD_fes_flash_set_off);
@@ -80,7 +81,8 @@ TEST_F(PartitionTest, WorkModeEightSelectsByBitmap) {
         device.transcript.clear();
         std::vector<firmware::DownloadMapRow> rows;
         for (int i = 0; i < 3; ++i)
-            rows.push_back(add_raw("q" + std::to_string(i), 2000 + 100 * i, 100, std::vector<uint8_t>(1024, i + 1), false));
+            rows.push_back(add_raw("q" + std::to_string(i), 2000 + 100 * i, 100,
+                                   std::vector<uint8_t>(1024, i + 1), false));
         load_map(rows, {});
         ASSERT_EQ(step_download_firmware(record, &block, mbr.data()), 0);
         std::vector<int> got;
@@ -144,12 +146,13 @@ TEST_F(PartitionTest, EntriesPastTwelveGetNoStatusText) {
 
 // download_packet on its own.
 class PacketTest : public DownloadTest {
-protected:
+  protected:
     int send(const firmware::DownloadMapRow& row) {
         std::vector<uint8_t> map = firmware::build_download_map({row});
         memcpy(block.DlMapBuffer, map.data(), map.size());
         window.assign(0xA10000, 0);
-        return download_packet(record, vd_dlmap_entry(block.DlMapBuffer, 0), window.data() + 0x10000, &block, 10, 78);
+        return download_packet(record, vd_dlmap_entry(block.DlMapBuffer, 0), window.data() + 0x10000, &block,
+                               10, 78);
     }
     std::vector<uint8_t> window;
 };
@@ -190,7 +193,8 @@ TEST_F(PacketTest, WindowsAndAddresses) {
 TEST_F(PacketTest, ItemLongerThanThePartitionIsRefusedBeforeSending) {
     fill_block(0);
     open_record();
-    const firmware::DownloadMapRow row = add_raw("small", 5000, 8, std::vector<uint8_t>(8 * 512 + 1, 1), false);
+    const firmware::DownloadMapRow row =
+        add_raw("small", 5000, 8, std::vector<uint8_t>(8 * 512 + 1, 1), false);
     EXPECT_EQ(send(row), -1);
     EXPECT_TRUE(device.transcript.empty());
     EXPECT_EQ(image.open_items, 0);
@@ -218,7 +222,8 @@ TEST_F(PacketTest, UdiskIsSizedToTheFlash) {
     for (const Case c : {Case{1024, 1}, Case{1025, 0}}) {
         SCOPED_TRACE(c.bytes);
         device.transcript.clear();
-        const firmware::DownloadMapRow row = add_raw("UDISK", 7000, 0, std::vector<uint8_t>(c.bytes, 3), false);
+        const firmware::DownloadMapRow row =
+            add_raw("UDISK", 7000, 0, std::vector<uint8_t>(c.bytes, 3), false);
         std::vector<uint8_t> map = firmware::build_download_map({row});
         memcpy(block.DlMapBuffer, map.data(), map.size());
         window.assign(0xA10000, 0);
@@ -236,7 +241,9 @@ TEST_F(PacketTest, UdiskIsSizedToTheFlash) {
     const firmware::DownloadMapRow row = add_raw("UDISK", 7000, 0, std::vector<uint8_t>(4096, 3), false);
     std::vector<uint8_t> map = firmware::build_download_map({row});
     memcpy(block.DlMapBuffer, map.data(), map.size());
-    EXPECT_EQ(download_udisk(record, vd_dlmap_entry(block.DlMapBuffer, 0), window.data() + 0x10000, &block, 10, 78), -1);
+    EXPECT_EQ(
+        download_udisk(record, vd_dlmap_entry(block.DlMapBuffer, 0), window.data() + 0x10000, &block, 10, 78),
+        -1);
 }
 
 TEST_F(PacketTest, VerifyItemMustBeFourBytes) {

@@ -12,7 +12,8 @@ using namespace vd::tools;
 constexpr uint32_t kPrivateStart = 9000;
 constexpr uint64_t kPrivateSectors = 2048;  // 1 MiB
 
-std::vector<uint8_t> make_head(const char* magic, uint32_t flag, uint32_t count, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> make_head(const char* magic, uint32_t flag, uint32_t count,
+                               const std::vector<uint8_t>& data) {
     std::vector<uint8_t> head(24);
     memcpy(head.data(), magic, strnlen(magic, 8));
     vd_put_le32(head.data() + 8, count);
@@ -24,12 +25,13 @@ std::vector<uint8_t> make_head(const char* magic, uint32_t flag, uint32_t count,
 }
 
 class PrivateDataTest : public DownloadTest {
-protected:
+  protected:
     void SetUp() override {
         DownloadTest::SetUp();
         fill_block(VD_WORK_MODE_PRIVATE_DATA);
         open_record();
-        mbr = firmware::build_mbr({{"boot", "DISK", 100, 8}, {"private", "DISK", kPrivateStart, kPrivateSectors}});
+        mbr = firmware::build_mbr(
+            {{"boot", "DISK", 100, 8}, {"private", "DISK", kPrivateStart, kPrivateSectors}});
         transfer.assign(0xA10000, 0);
     }
     int send(std::vector<uint8_t>& head) {
@@ -81,7 +83,8 @@ TEST_F(PrivateDataTest, BadHeadsFailBeforeAnyDeviceAccess) {
         const char* magic;
         uint32_t flag;
     };
-    const Case cases[] = {{"magic differs", "vdpdatb", 1}, {"magic upper case", "VDPDATA", 1}, {"flag 3", "vdpdata", 3}};
+    const Case cases[] = {
+        {"magic differs", "vdpdatb", 1}, {"magic upper case", "VDPDATA", 1}, {"flag 3", "vdpdata", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<uint8_t> head = make_head(c.magic, c.flag, 0, std::vector<uint8_t>(100, 1));

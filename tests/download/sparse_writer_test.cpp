@@ -68,7 +68,7 @@ void raw_ending_at(SparseImageWriter& w, uint64_t& offset, uint64_t at, uint32_t
 }
 
 class SparseTest : public DownloadTest {
-protected:
+  protected:
     void SetUp() override {
         DownloadTest::SetUp();
         fill_block(0);
@@ -81,7 +81,8 @@ protected:
         std::vector<uint8_t> map = firmware::build_download_map({row});
         memcpy(block.DlMapBuffer, map.data(), map.size());
         window.assign(0xA10000, 0);
-        return download_packet(record, vd_dlmap_entry(block.DlMapBuffer, 0), window.data() + 0x10000, &block, 10, 78);
+        return download_packet(record, vd_dlmap_entry(block.DlMapBuffer, 0), window.data() + 0x10000, &block,
+                               10, 78);
     }
     // The burn must leave exactly simg2img's expansion on the flash.
     void expect_flash_is_expansion(const std::vector<uint8_t>& sparse) {
@@ -184,7 +185,8 @@ TEST_F(SparseTest, RefusedImages) {
         w.finish();
         return w.bytes();
     };
-    std::vector<uint8_t> truncated = image_with([&](SparseImageWriter& w) { w.raw(block_data.data(), 4096); });
+    std::vector<uint8_t> truncated =
+        image_with([&](SparseImageWriter& w) { w.raw(block_data.data(), 4096); });
     truncated.resize(truncated.size() - 100);
     std::vector<uint8_t> half_header = image_with([&](SparseImageWriter& w) {
         w.raw(block_data.data(), 4096);
@@ -202,13 +204,15 @@ TEST_F(SparseTest, RefusedImages) {
     const Case cases[] = {
         {"fill chunk", image_with([](SparseImageWriter& w) { w.fill(0x11223344, 4); }), 1u << 20,
          "sparse: unknown chunk ID cac2\n"},
-        {"crc chunk", image_with([](SparseImageWriter& w) { w.crc32(1); }), 1u << 20, "sparse: unknown chunk ID cac4\n"},
+        {"crc chunk", image_with([](SparseImageWriter& w) { w.crc32(1); }), 1u << 20,
+         "sparse: unknown chunk ID cac4\n"},
         {"truncated data", truncated, 1u << 20, "it is truncated"},
         {"truncated header", half_header, 1u << 20, "it is truncated"},
         {"raw past the partition", image_with([&](SparseImageWriter& w) {
              w.dont_care(2);
              w.raw(block_data.data(), 4096);
-         }), 16 + 7, "runs past the partition end"},
+         }),
+         16 + 7, "runs past the partition end"},
         {"dont-care past the partition", image_with([&](SparseImageWriter& w) { w.dont_care(100); }), 16,
          "runs past the partition end"},
         {"block size not a multiple of 512", odd_blocks, 1u << 20, "is not a multiple of 512"},
@@ -236,7 +240,7 @@ TEST_F(SparseTest, IncompatibleHeaderIsSentRaw) {
 
 // The parser fed windows of chosen sizes: carries across the boundaries the writer must handle.
 class SparseParserTest : public SparseTest {
-protected:
+  protected:
     // Parses `image` in windows of the given sizes; the result of the last call.
     int parse_in(const std::vector<uint8_t>& image, const std::vector<uint32_t>& sizes) {
         state = {};
@@ -328,7 +332,8 @@ TEST_F(SparseTest, MutatedImagesNeverWritePastThePartitionOrFakeSuccess) {
             if (!vd_process_run(options).ok()) continue;
             const std::vector<uint8_t> expanded = read_file(out);
             const size_t common = std::min<size_t>(expanded.size(), sectors * 512);
-            ASSERT_TRUE(device.flash(kStart, common) == std::vector<uint8_t>(expanded.begin(), expanded.begin() + common))
+            ASSERT_TRUE(device.flash(kStart, common) ==
+                        std::vector<uint8_t>(expanded.begin(), expanded.begin() + common))
                 << "round " << round;
         }
         for (uint64_t s = 0; s < sectors; ++s) {
@@ -343,8 +348,8 @@ TEST_F(SparseTest, MutatedImagesNeverWritePastThePartitionOrFakeSuccess) {
 TEST_F(SparseTest, KeptInputs) {
     const std::string dir = VD_SPARSE_CORPUS_DIR;
     const char* names[] = {"bad-chunk-size-wraps-32-bits.simg", "bad-truncated-in-raw-data.simg",
-                           "bad-dont-care-past-end.simg",
-                           "bad-block-size-zero.simg", "good-raw-and-dont-care.simg"};
+                           "bad-dont-care-past-end.simg", "bad-block-size-zero.simg",
+                           "good-raw-and-dont-care.simg"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> item = read_file(dir + "/" + name);

@@ -26,11 +26,12 @@ TEST(DeviceRobustness, RandomTransfersLeaveTheDeviceAnswering) {
             if (length >= 16 && random() % 2) {
                 // A plausible command code with small words, so real handlers run too.
                 static const uint16_t codes[] = {0x0001, 0x0101, 0x0102, 0x0103, 0x206, 0x207, 0x209, 0x20A,
-                                                 0x20C, 0x20D, 0x20E, 0x214, 0x220, 0x221, 0x230, 0x2FF};
+                                                 0x20C,  0x20D,  0x20E,  0x214,  0x220, 0x221, 0x230, 0x2FF};
                 vd_put_le16(buffer.data(), codes[random() % std::size(codes)]);
                 vd_put_le32(buffer.data() + 8, random() % 2000);
             }
-            if (length >= 16 && buffer[0] == 0x02 && buffer[1] == 0x01) vd_put_le32(buffer.data() + 4, 0x100000);
+            if (length >= 16 && buffer[0] == 0x02 && buffer[1] == 0x01)
+                vd_put_le32(buffer.data() + 4, 0x100000);
             if (random() % 2)
                 device.Out(conn, buffer.data(), length);
             else

@@ -92,7 +92,8 @@ TEST(Notify, ClickComesBeforeTheCheckBoxToggles) {
     std::vector<std::string> relevant;
     for (auto& s : seen)
         if (s.rfind("click", 0) == 0 || s.rfind("selectchanged", 0) == 0) relevant.push_back(s);
-    EXPECT_EQ(relevant, (std::vector<std::string>{"click/off", "selectchanged/on", "click/on", "selectchanged/off"}));
+    EXPECT_EQ(relevant,
+              (std::vector<std::string>{"click/off", "selectchanged/on", "click/on", "selectchanged/off"}));
     // From code: the event only when asked.
     CNotifyRecorder rec(&f.pm);
     chk->SetCheck(true, false);
@@ -150,7 +151,8 @@ TEST(Notify, PressAndReleaseOutsideIsNoClick) {
 }
 
 TEST(Notify, AHandlerMayRemoveTheControlThatCallsIt) {
-    Fixture f(R"(<VerticalLayout name="r"><Button name="self_removing" height="30"/><Control/></VerticalLayout>)");
+    Fixture f(
+        R"(<VerticalLayout name="r"><Button name="self_removing" height="30"/><Control/></VerticalLayout>)");
     auto* root = static_cast<CContainerUI*>(f.root);
     CControlUI* btn = f.pm.FindControl("self_removing");
     bool destroyed = false;

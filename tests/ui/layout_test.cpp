@@ -58,14 +58,16 @@ TEST(Layout, HorizontalHonoursPaddingMinimumAndMaximum) {
 }
 
 TEST(Layout, MinimumSizeWinsOverTheShare) {
-    Laid l(R"(<VerticalLayout><Control name="a" minheight="80"/><Control name="b"/></VerticalLayout>)", 100, 100);
+    Laid l(R"(<VerticalLayout><Control name="a" minheight="80"/><Control name="b"/></VerticalLayout>)", 100,
+           100);
     EXPECT_EQ(l.Pos("a").bottom - l.Pos("a").top, 80);
 }
 
 TEST(Layout, HiddenChildrenTakeNoRoomAndComeBackWhenShown) {
-    Laid l(R"(<HorizontalLayout><Control name="a" width="30"/><Control name="gone" width="30" visible="false"/>
+    Laid l(
+        R"(<HorizontalLayout><Control name="a" width="30"/><Control name="gone" width="30" visible="false"/>
               <Control name="b" width="30"/></HorizontalLayout>)",
-           200, 20);
+        200, 20);
     EXPECT_EQ(l.Pos("b").left, 30);
     l.pm.FindControl("gone")->SetVisible(true);
     l.pm.UpdateLayout();
@@ -73,13 +75,15 @@ TEST(Layout, HiddenChildrenTakeNoRoomAndComeBackWhenShown) {
 }
 
 TEST(Layout, FloatUsesPosRelativeToParent) {
-    Laid l(R"(<VerticalLayout inset="3,3,3,3"><Control name="f" float="true" pos="10,20,60,40"/></VerticalLayout>)",
-           200, 100);
+    Laid l(
+        R"(<VerticalLayout inset="3,3,3,3"><Control name="f" float="true" pos="10,20,60,40"/></VerticalLayout>)",
+        200, 100);
     ExpectRect(l.Pos("f"), 10, 20, 60, 40);
 }
 
 TEST(Layout, TabLayoutShowsOnePageAtATime) {
-    Laid l(R"(<TabLayout name="t"><Control name="p0"/><Control name="p1"/><Control name="p2"/></TabLayout>)", 100, 50);
+    Laid l(R"(<TabLayout name="t"><Control name="p0"/><Control name="p1"/><Control name="p2"/></TabLayout>)",
+           100, 50);
     auto* tab = static_cast<CTabLayoutUI*>(l.pm.FindControl("t")->GetInterface("TabLayout"));
     EXPECT_EQ(tab->GetCurSel(), 0);
     EXPECT_TRUE(l.pm.FindControl("p0")->IsVisible());

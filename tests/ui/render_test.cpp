@@ -119,9 +119,10 @@ TEST(Render, SampleWindowWithChineseTextIsNotBlank) {
 TEST(Render, MissingImagesAreSkippedWithoutHarm) {
     CPaintManagerUI pm;
     CDialogBuilder builder;
-    pm.AttachDialog(builder.Create(R"(<VerticalLayout bkimage="file='none.bmp' source='0,0,18,18' corner='1,1,1,1'">
+    pm.AttachDialog(
+        builder.Create(R"(<VerticalLayout bkimage="file='none.bmp' source='0,0,18,18' corner='1,1,1,1'">
         <Button normalimage="missing.png" text="x" height="30"/></VerticalLayout>)",
-                                   nullptr, nullptr, &pm));
+                       nullptr, nullptr, &pm));
     pm.SetClientSize(100, 50);
     EXPECT_TRUE(pm.Render());
 }
@@ -156,7 +157,7 @@ TEST(Render, ImagesFromTheSkinFolderAreDrawn) {
 }
 
 class Sample : public WindowImplBase {
-protected:
+  protected:
     CDuiString GetSkinFolder() override { return ""; }
     CDuiString GetSkinFile() override { return kSample; }
     LPCTSTR GetWindowClassName() const override { return "KitSampleWnd"; }
@@ -171,8 +172,8 @@ TEST(Render, OnScreenWindowPaintsAndSavesPng) {
         HWND hwnd = w.Create(nullptr, "VardoDebug sample", WS_POPUP | WS_VISIBLE, 0, 50, 50, 0, 0);
         ASSERT_NE(hwnd, nullptr);
         FillRows(*w.GetPaintManager());
-        bool painted = PumpMessagesUntil([&] { return w.GetPaintManager()->GetPixels(nullptr, nullptr, nullptr) != nullptr; },
-                                         3000);
+        bool painted = PumpMessagesUntil(
+            [&] { return w.GetPaintManager()->GetPixels(nullptr, nullptr, nullptr) != nullptr; }, 3000);
         EXPECT_TRUE(painted);
         std::string path = OutputPath("vdui_screen.png");
         ASSERT_TRUE(w.GetPaintManager()->SaveToPng(path.c_str()));

@@ -65,13 +65,27 @@ TEST(SkinBuild, EveryKitClassIsBuiltAndFoundByName) {
         const char* name;
         const char* cls;
     } cases[] = {
-        {"root", "VerticalLayout"},      {"bar", "HorizontalLayout"},  {"lbl", "Label"},
-        {"txt", "Text"},                 {"btn", "Button"},            {"opt_a", "Option"},
-        {"chk", "CheckBox"},             {"edit", "Edit"},             {"rich", "RichEdit"},
-        {"combo", "Combo"},              {"combo_a", "ListLabelElement"}, {"list", "List"},
-        {"hdr", "ListHeader"},           {"col0", "ListHeaderItem"},   {"row0", "ListTextElement"},
-        {"row1", "ListContainerElement"}, {"inrow", "Label"},          {"pages", "TabLayout"},
-        {"page0", "Container"},          {"page1", "Control"},         {"hidden_one", "Label"},
+        {"root", "VerticalLayout"},
+        {"bar", "HorizontalLayout"},
+        {"lbl", "Label"},
+        {"txt", "Text"},
+        {"btn", "Button"},
+        {"opt_a", "Option"},
+        {"chk", "CheckBox"},
+        {"edit", "Edit"},
+        {"rich", "RichEdit"},
+        {"combo", "Combo"},
+        {"combo_a", "ListLabelElement"},
+        {"list", "List"},
+        {"hdr", "ListHeader"},
+        {"col0", "ListHeaderItem"},
+        {"row0", "ListTextElement"},
+        {"row1", "ListContainerElement"},
+        {"inrow", "Label"},
+        {"pages", "TabLayout"},
+        {"page0", "Container"},
+        {"page1", "Control"},
+        {"hidden_one", "Label"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +139,7 @@ TEST(SkinBuild, ListRoutesHeaderItemsAndElements) {
 }
 
 class CountingCallback : public IDialogBuilderCallback {
-public:
+  public:
     CControlUI* CreateControl(LPCTSTR pstrClass) override {
         asked.push_back(pstrClass);
         if (strcmp(pstrClass, "HexList") == 0) return new CListUI;
@@ -188,7 +202,8 @@ TEST(SkinBuild, SkinFilesResolveAgainstTheResourcePathAndRebuild) {
 }
 
 TEST(Registry, FirstControlOfANameKeepsItAndRemovedControlsLeave) {
-    Built b(R"(<VerticalLayout name="r"><Label name="same" text="1"/><Label name="same" text="2"/></VerticalLayout>)");
+    Built b(
+        R"(<VerticalLayout name="r"><Label name="same" text="1"/><Label name="same" text="2"/></VerticalLayout>)");
     CControlUI* first = b.pm.FindControl("same");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetText(), "1");

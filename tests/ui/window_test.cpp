@@ -20,7 +20,7 @@ const char* kSkin = R"(<Window size="320,200" sizebox="4,4,4,4" caption="0,0,0,3
   </VerticalLayout></Window>)";
 
 class SkinWindow : public WindowImplBase {
-public:
+  public:
     std::vector<std::string> log;
     bool keepOnEscape = false;
     int initCalls = 0;
@@ -35,7 +35,7 @@ public:
         return WindowImplBase::ResponseDefaultKeyEvent(wParam);
     }
 
-protected:
+  protected:
     CDuiString GetSkinFolder() override { return ""; }
     CDuiString GetSkinFile() override { return kSkin; }
     LPCTSTR GetWindowClassName() const override { return "KitTestWnd"; }
@@ -48,7 +48,9 @@ protected:
     }
 };
 
-bool Pump(const std::function<bool()>& done) { return PumpMessagesUntil(done, 3000); }
+bool Pump(const std::function<bool()>& done) {
+    return PumpMessagesUntil(done, 3000);
+}
 
 TEST(SkinWindow, BuildsInitialisesAndSendsWindowInit) {
     SkinWindow w;
@@ -58,9 +60,8 @@ TEST(SkinWindow, BuildsInitialisesAndSendsWindowInit) {
     GetClientRect(w.GetHWND(), &rc);
     EXPECT_EQ(rc.right, 320);  // the skin's size
     EXPECT_EQ(rc.bottom, 200);
-    EXPECT_TRUE(Pump([&] {
-        return std::find(w.log.begin(), w.log.end(), "notify:windowinit") != w.log.end();
-    }));
+    EXPECT_TRUE(
+        Pump([&] { return std::find(w.log.begin(), w.log.end(), "notify:windowinit") != w.log.end(); }));
     EXPECT_NE(w.GetPaintManager()->FindControl("caption_label"), nullptr);
     DestroyWindow(w.GetHWND());
 }
@@ -141,9 +142,9 @@ TEST(SkinWindow, BorderlessHitTestGivesSizeBordersAndCaption) {
         int x, y;
         LRESULT expect;
     } cases[] = {
-        {1, 1, HTTOPLEFT},       {160, 1, HTTOP},      {318, 1, HTTOPRIGHT}, {1, 100, HTLEFT},
-        {318, 100, HTRIGHT},     {1, 198, HTBOTTOMLEFT}, {160, 198, HTBOTTOM}, {318, 198, HTBOTTOMRIGHT},
-        {40, 15, HTCAPTION},     {305, 15, HTCLIENT},  {160, 120, HTCLIENT},
+        {1, 1, HTTOPLEFT},   {160, 1, HTTOP},        {318, 1, HTTOPRIGHT}, {1, 100, HTLEFT},
+        {318, 100, HTRIGHT}, {1, 198, HTBOTTOMLEFT}, {160, 198, HTBOTTOM}, {318, 198, HTBOTTOMRIGHT},
+        {40, 15, HTCAPTION}, {305, 15, HTCLIENT},    {160, 120, HTCLIENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -154,21 +155,22 @@ TEST(SkinWindow, BorderlessHitTestGivesSizeBordersAndCaption) {
 
 // A plain CWindowWnd with its own manager, as dialogs without WindowImplBase are written.
 class PlainDialog : public CWindowWnd, public INotifyUI {
-public:
+  public:
     CPaintManagerUI pm;
     bool finalCalled = false;
     void Notify(TNotifyUI& msg) override {
         if (msg.sType == "click") Close(IDCANCEL);
     }
 
-protected:
+  protected:
     LPCTSTR GetWindowClassName() const override { return "UIMainFrame"; }
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         if (uMsg == WM_CREATE) {
             pm.Init(m_hWnd);
             CDialogBuilder b;
-            pm.AttachDialog(b.Create("<VerticalLayout><Button name=\"ok\" height=\"30\"/><Control/></VerticalLayout>",
-                                     nullptr, nullptr, &pm));
+            pm.AttachDialog(
+                b.Create("<VerticalLayout><Button name=\"ok\" height=\"30\"/><Control/></VerticalLayout>",
+                         nullptr, nullptr, &pm));
             pm.AddNotifier(this);
             return 0;
         }

@@ -19,7 +19,9 @@ void CDuiString::Assign(const char* s, int length) {
         assign(s, strnlen(s, static_cast<size_t>(length)));
 }
 
-int CDuiString::CompareNoCase(const char* s) const { return StrCmpNoCase(c_str(), s); }
+int CDuiString::CompareNoCase(const char* s) const {
+    return StrCmpNoCase(c_str(), s);
+}
 
 void CDuiString::MakeLower() {
     for (auto& c : *this)
@@ -139,8 +141,12 @@ void CEventSource::Clear() {
 
 // ---- Helpers ----
 
-int StrCmpNoCase(const char* a, const char* b) { return strcasecmp(a ? a : "", b ? b : ""); }
-bool StrEqNoCase(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
+int StrCmpNoCase(const char* a, const char* b) {
+    return strcasecmp(a ? a : "", b ? b : "");
+}
+bool StrEqNoCase(const char* a, const char* b) {
+    return StrCmpNoCase(a, b) == 0;
+}
 
 static int ParseNumbers(const char* text, long* out, int max) {
     int n = 0;
@@ -189,7 +195,9 @@ DWORD ParseColor(const char* text) {
     return static_cast<DWORD>(v);
 }
 
-bool ParseBool(const char* text) { return text && (StrEqNoCase(text, "true") || strcmp(text, "1") == 0); }
+bool ParseBool(const char* text) {
+    return text && (StrEqNoCase(text, "true") || strcmp(text, "1") == 0);
+}
 
 // Decodes one UTF-8 sequence at p (bounded by end); answers its length (1 for invalid bytes).
 static size_t Utf8SeqLength(const unsigned char* p, const unsigned char* end, uint32_t* cp) {
@@ -209,7 +217,9 @@ static size_t Utf8SeqLength(const unsigned char* p, const unsigned char* end, ui
     return len;
 }
 
-int Utf16Length(const std::string& text) { return ByteOffsetToUtf16(text, text.size()); }
+int Utf16Length(const std::string& text) {
+    return ByteOffsetToUtf16(text, text.size());
+}
 
 size_t Utf16ToByteOffset(const std::string& text, int position) {
     auto* p = reinterpret_cast<const unsigned char*>(text.data());

@@ -1,8 +1,8 @@
 // CDialogBuilder: skin XML (pugixml) into a control tree.
 #include "ui/builder.h"
 
-#include <pugixml.hpp>
 #include <stdlib.h>
+#include <pugixml.hpp>
 
 #include "ui/kit.h"
 
@@ -14,9 +14,13 @@ struct CDialogBuilder::Impl {
 };
 
 CDialogBuilder::CDialogBuilder() : m_impl(new Impl) {}
-CDialogBuilder::~CDialogBuilder() { delete m_impl; }
+CDialogBuilder::~CDialogBuilder() {
+    delete m_impl;
+}
 
-bool CDialogBuilder::IsLoaded() const { return m_impl->loaded; }
+bool CDialogBuilder::IsLoaded() const {
+    return m_impl->loaded;
+}
 
 CControlUI* CDialogBuilder::CreateKitControl(LPCTSTR pstrClass) {
     const char* c = pstrClass ? pstrClass : "";
@@ -83,7 +87,8 @@ void ApplyResources(const pugi::xml_node& window, CPaintManagerUI* pm) {
             bool italic = ParseBool(n.attribute("italic").value());
             int id = n.attribute("id") ? n.attribute("id").as_int() : -1;
             pm->AddFont(id, name, size, bold, underline, italic);
-            if (ParseBool(n.attribute("default").value())) pm->SetDefaultFont(name, size, bold, underline, italic);
+            if (ParseBool(n.attribute("default").value()))
+                pm->SetDefaultFont(name, size, bold, underline, italic);
         } else if (StrEqNoCase(n.name(), "Default")) {
             pm->AddDefaultAttributeList(n.attribute("name").value(), n.attribute("value").value());
         }
@@ -96,14 +101,15 @@ bool IsResourceNode(const char* name) {
 }
 
 class TreeBuilder {
-public:
+  public:
     TreeBuilder(IDialogBuilderCallback* cb, CPaintManagerUI* pm) : m_cb(cb), m_pm(pm) {}
 
     // Builds the elements under `node`, adding each to `parent` (when it is a container);
     // answers the first control built.
     CControlUI* Parse(const pugi::xml_node& node, CControlUI* parent) {
         CControlUI* first = nullptr;
-        IContainerUI* container = parent ? static_cast<IContainerUI*>(parent->GetInterface("IContainer")) : nullptr;
+        IContainerUI* container =
+            parent ? static_cast<IContainerUI*>(parent->GetInterface("IContainer")) : nullptr;
         for (const pugi::xml_node& n : node.children()) {
             if (n.type() != pugi::node_element || IsResourceNode(n.name())) continue;
             if (StrEqNoCase(n.name(), "Include")) {
@@ -116,7 +122,8 @@ public:
             if (!control) continue;  // an unknown class: the element and its children are left out
             if (n.first_child()) Parse(n, control);
             if (m_pm) {
-                if (const char* defaults = m_pm->GetDefaultAttributeList(n.name())) control->ApplyAttributeList(defaults);
+                if (const char* defaults = m_pm->GetDefaultAttributeList(n.name()))
+                    control->ApplyAttributeList(defaults);
             }
             for (const pugi::xml_attribute& a : n.attributes()) control->SetAttribute(a.name(), a.value());
             if (container) {
@@ -133,7 +140,7 @@ public:
         return first;
     }
 
-private:
+  private:
     CControlUI* Include(const pugi::xml_node& n, CControlUI* parent) {
         int count = n.attribute("count").as_int(1);
         const char* source = n.attribute("source").value();

@@ -8,13 +8,15 @@
 namespace DuiLib {
 
 namespace {
-IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->GetInterface("ListItem")) : nullptr; }
+IListItemUI* AsItem(CControlUI* c) {
+    return c ? static_cast<IListItemUI*>(c->GetInterface("ListItem")) : nullptr;
+}
 }  // namespace
 
 // The drop-down: a popup window listing the combo's visible items; choosing one selects it in
 // the combo (with the event) and closes the window.
 class CComboWnd : public CWindowWnd, public INotifyUI {
-public:
+  public:
     void Init(CComboUI* pOwner) {
         m_pOwner = pOwner;
         CPaintManagerUI* ownerPm = pOwner->GetManager();
@@ -26,9 +28,11 @@ public:
         for (int i = 0; i < pOwner->GetCount(); ++i)
             if (pOwner->GetItemAt(i)->IsOwnVisible()) ++rows;
         int rowHeight = 22;
-        int height = std::min(std::max(1, rows) * rowHeight + 4, std::max(40, static_cast<int>(pOwner->GetDropBoxSize().cy)));
+        int height = std::min(std::max(1, rows) * rowHeight + 4,
+                              std::max(40, static_cast<int>(pOwner->GetDropBoxSize().cy)));
         int width = pOwner->GetDropBoxSize().cx > 0 ? pOwner->GetDropBoxSize().cx : rc.right - rc.left;
-        Create(ownerWnd, nullptr, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, topLeft.x, topLeft.y, width, height);
+        Create(ownerWnd, nullptr, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, topLeft.x, topLeft.y, width,
+               height);
         if (m_hWnd) {
             ::ShowWindow(m_hWnd, SW_SHOW);
             ::SetFocus(m_hWnd);
@@ -48,7 +52,7 @@ public:
         owner->SelectItem(real, false, true);
     }
 
-protected:
+  protected:
     LPCTSTR GetWindowClassName() const override { return "ComboWnd"; }
 
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
@@ -102,7 +106,7 @@ protected:
         delete this;
     }
 
-private:
+  private:
     CPaintManagerUI m_pm;
     CComboUI* m_pOwner = nullptr;
     CListUI* m_pList = nullptr;
@@ -114,9 +118,13 @@ CComboUI::CComboUI() {
     m_ListInfo.rcTextPadding = RECT{4, 0, 4, 0};
 }
 
-CComboUI::~CComboUI() { CloseDropDown(); }
+CComboUI::~CComboUI() {
+    CloseDropDown();
+}
 
-LPCTSTR CComboUI::GetClass() const { return "Combo"; }
+LPCTSTR CComboUI::GetClass() const {
+    return "Combo";
+}
 
 void* CComboUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "Combo")) return static_cast<CComboUI*>(this);
@@ -124,7 +132,9 @@ void* CComboUI::GetInterface(LPCTSTR pstrName) {
     return CContainerUI::GetInterface(pstrName);
 }
 
-UINT CComboUI::GetControlFlags() const { return IsEnabled() ? UIFLAG_TABSTOP : 0u; }
+UINT CComboUI::GetControlFlags() const {
+    return IsEnabled() ? UIFLAG_TABSTOP : 0u;
+}
 
 CDuiString CComboUI::GetText() const {
     if (m_iCurSel < 0) return m_sText;
@@ -145,7 +155,9 @@ void CComboUI::ReindexItems() {
         if (IListItemUI* item = AsItem(GetItemAt(i))) item->SetIndex(i);
 }
 
-bool CComboUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+bool CComboUI::Add(CControlUI* pControl) {
+    return AddAt(pControl, GetCount());
+}
 
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
     if (!pControl) return false;
@@ -241,7 +253,9 @@ void CComboUI::CloseDropDown() {
         delete w;
 }
 
-CPaintManagerUI* CComboUI::GetDropDownManager() const { return m_pWindow ? m_pWindow->GetManager() : nullptr; }
+CPaintManagerUI* CComboUI::GetDropDownManager() const {
+    return m_pWindow ? m_pWindow->GetManager() : nullptr;
+}
 
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
     // The items live in the drop-down; the combo itself shows only the selection.
@@ -276,45 +290,45 @@ void CComboUI::DoEvent(TEventUI& event) {
         }
     };
     switch (event.Type) {
-    case UIEVENT_SETFOCUS:
-    case UIEVENT_KILLFOCUS:
-        CControlUI::DoEvent(event);
-        return;
-    case UIEVENT_BUTTONDOWN:
-        if (IsEnabled()) {
-            m_uButtonState |= UISTATE_PUSHED;
-            Activate();
-        }
-        return;
-    case UIEVENT_BUTTONUP:
-        return;
-    case UIEVENT_KEYDOWN:
-        if (event.chKey == VK_UP) {
-            step(-1);
+        case UIEVENT_SETFOCUS:
+        case UIEVENT_KILLFOCUS:
+            CControlUI::DoEvent(event);
             return;
-        }
-        if (event.chKey == VK_DOWN) {
-            step(+1);
+        case UIEVENT_BUTTONDOWN:
+            if (IsEnabled()) {
+                m_uButtonState |= UISTATE_PUSHED;
+                Activate();
+            }
             return;
-        }
-        if (event.chKey == VK_RETURN) {
-            Activate();
+        case UIEVENT_BUTTONUP:
             return;
-        }
-        break;
-    case UIEVENT_SCROLLWHEEL:
-        step(static_cast<intptr_t>(event.wParam) > 0 ? -1 : +1);
-        return;
-    case UIEVENT_MOUSEENTER:
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-        return;
-    case UIEVENT_MOUSELEAVE:
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-        return;
-    default:
-        break;
+        case UIEVENT_KEYDOWN:
+            if (event.chKey == VK_UP) {
+                step(-1);
+                return;
+            }
+            if (event.chKey == VK_DOWN) {
+                step(+1);
+                return;
+            }
+            if (event.chKey == VK_RETURN) {
+                Activate();
+                return;
+            }
+            break;
+        case UIEVENT_SCROLLWHEEL:
+            step(static_cast<intptr_t>(event.wParam) > 0 ? -1 : +1);
+            return;
+        case UIEVENT_MOUSEENTER:
+            m_uButtonState |= UISTATE_HOT;
+            Invalidate();
+            return;
+        case UIEVENT_MOUSELEAVE:
+            m_uButtonState &= ~UISTATE_HOT;
+            Invalidate();
+            return;
+        default:
+            break;
     }
     CControlUI::DoEvent(event);
 }
@@ -329,7 +343,8 @@ void CComboUI::DoPaint(HDC hDC, const RECT& rcPaint) {
     text.right -= m_rcTextPadding.right + 16;
     CDuiString shown = GetText();
     DWORD color = IsEnabled() ? m_dwTextColor : 0xFFA0A0A0;
-    CRenderEngine::DrawText(hDC, m_pManager, text, shown.c_str(), color, m_iFont, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    CRenderEngine::DrawText(hDC, m_pManager, text, shown.c_str(), color, m_iFont,
+                            DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     // The drop-down arrow.
     int cx = m_rcItem.right - 10, cy = (m_rcItem.top + m_rcItem.bottom) / 2;
     for (int i = 0; i < 4; ++i)
@@ -355,9 +370,9 @@ void CComboUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
         m_ListInfo.dwTextColor = ParseColor(v);
     else if (strcmp(name, "itemfont") == 0)
         m_ListInfo.nFont = atoi(v);
-    else if (strncmp(name, "item", 4) == 0 || strcmp(name, "normalimage") == 0 || strcmp(name, "hotimage") == 0 ||
-             strcmp(name, "pushedimage") == 0 || strcmp(name, "disabledimage") == 0 ||
-             strcmp(name, "dropbox") == 0)
+    else if (strncmp(name, "item", 4) == 0 || strcmp(name, "normalimage") == 0 ||
+             strcmp(name, "hotimage") == 0 || strcmp(name, "pushedimage") == 0 ||
+             strcmp(name, "disabledimage") == 0 || strcmp(name, "dropbox") == 0)
         return;
     else
         CContainerUI::SetAttribute(pstrName, pstrValue);

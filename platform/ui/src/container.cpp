@@ -19,7 +19,9 @@ CContainerUI::~CContainerUI() {
         for (CControlUI* c : items) delete c;
 }
 
-LPCTSTR CContainerUI::GetClass() const { return "Container"; }
+LPCTSTR CContainerUI::GetClass() const {
+    return "Container";
+}
 
 void* CContainerUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "IContainer")) return static_cast<IContainerUI*>(this);
@@ -47,7 +49,9 @@ bool CContainerUI::SetItemIndex(CControlUI* pControl, int iIndex) {
 }
 
 // Qualified calls: subclasses that route Add elsewhere (lists, combos) use these for their own parts.
-bool CContainerUI::Add(CControlUI* pControl) { return CContainerUI::AddAt(pControl, static_cast<int>(m_items.size())); }
+bool CContainerUI::Add(CControlUI* pControl) {
+    return CContainerUI::AddAt(pControl, static_cast<int>(m_items.size()));
+}
 
 bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
     if (!pControl || pControl == this) return false;
@@ -113,9 +117,13 @@ void CContainerUI::SetInternVisible(bool bVisible) {
     for (CControlUI* c : m_items) c->SetInternVisible(IsVisible());
 }
 
-void CContainerUI::SetMouseEnabled(bool bEnable) { CControlUI::SetMouseEnabled(bEnable); }
+void CContainerUI::SetMouseEnabled(bool bEnable) {
+    CControlUI::SetMouseEnabled(bEnable);
+}
 
-void CContainerUI::SetEnabled(bool bEnable) { CControlUI::SetEnabled(bEnable); }
+void CContainerUI::SetEnabled(bool bEnable) {
+    CControlUI::SetEnabled(bEnable);
+}
 
 static CControlUI* FindByNameProc(CControlUI* pThis, void* pData) {
     const char* name = static_cast<const char*>(pData);
@@ -150,8 +158,12 @@ static int LineStep(CPaintManagerUI* pm) {
     return (f ? f->iSize : 12) + 8;
 }
 
-void CContainerUI::LineUp() { SetScrollPos(SIZE{0, m_szScrollPos.cy - LineStep(m_pManager)}); }
-void CContainerUI::LineDown() { SetScrollPos(SIZE{0, m_szScrollPos.cy + LineStep(m_pManager)}); }
+void CContainerUI::LineUp() {
+    SetScrollPos(SIZE{0, m_szScrollPos.cy - LineStep(m_pManager)});
+}
+void CContainerUI::LineDown() {
+    SetScrollPos(SIZE{0, m_szScrollPos.cy + LineStep(m_pManager)});
+}
 void CContainerUI::PageUp() {
     RECT rc = GetContentRect();
     SetScrollPos(SIZE{0, m_szScrollPos.cy - (rc.bottom - rc.top)});
@@ -160,8 +172,12 @@ void CContainerUI::PageDown() {
     RECT rc = GetContentRect();
     SetScrollPos(SIZE{0, m_szScrollPos.cy + (rc.bottom - rc.top)});
 }
-void CContainerUI::HomeUp() { SetScrollPos(SIZE{0, 0}); }
-void CContainerUI::EndDown() { SetScrollPos(SIZE{0, m_szScrollRange.cy}); }
+void CContainerUI::HomeUp() {
+    SetScrollPos(SIZE{0, 0});
+}
+void CContainerUI::EndDown() {
+    SetScrollPos(SIZE{0, m_szScrollRange.cy});
+}
 
 void CContainerUI::EnsureChildVisible(CControlUI* pControl) {
     if (!pControl || !m_bVScroll) return;
@@ -220,11 +236,19 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
         }
         RECT pad = c->GetPadding();
         SIZE sz = c->EstimateSize(avail);
-        int w = sz.cx ? std::clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth()) : avail.cx - pad.left - pad.right;
-        int h = sz.cy ? std::clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight()) : avail.cy - pad.top - pad.bottom;
-        RECT rcChild{inner.left + pad.left, inner.top + pad.top, inner.left + pad.left + w, inner.top + pad.top + h};
+        int w =
+            sz.cx ? std::clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth()) : avail.cx - pad.left - pad.right;
+        int h =
+            sz.cy ? std::clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight()) : avail.cy - pad.top - pad.bottom;
+        RECT rcChild{inner.left + pad.left, inner.top + pad.top, inner.left + pad.left + w,
+                     inner.top + pad.top + h};
         c->SetPos(rcChild, false);
     }
+}
+
+void CContainerUI::Move(int dx, int dy) {
+    CControlUI::Move(dx, dy);
+    for (CControlUI* c : m_items) c->Move(dx, dy);
 }
 
 void CContainerUI::DoEvent(TEventUI& event) {

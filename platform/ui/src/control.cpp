@@ -20,14 +20,18 @@ void CControlUI::SetName(LPCTSTR pstrName) {
     if (m_pManager) m_pManager->AddNameToRegistry(this);
 }
 
-LPCTSTR CControlUI::GetClass() const { return "Control"; }
+LPCTSTR CControlUI::GetClass() const {
+    return "Control";
+}
 
 void* CControlUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "Control")) return this;
     return nullptr;
 }
 
-bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
+bool CControlUI::Activate() {
+    return IsVisible() && IsEnabled();
+}
 
 void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
     m_pManager = pManager;
@@ -82,6 +86,13 @@ void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
     if (sizeChanged && !OnSize.IsEmpty()) OnSize(this);
 }
 
+void CControlUI::Move(int dx, int dy) {
+    m_rcItem.left += dx;
+    m_rcItem.right += dx;
+    m_rcItem.top += dy;
+    m_rcItem.bottom += dy;
+}
+
 void CControlUI::SetPadding(RECT rcPadding) {
     m_rcPadding = rcPadding;
     NeedParentUpdate();
@@ -121,7 +132,9 @@ void CControlUI::SetMaxHeight(int cy) {
     NeedParentUpdate();
 }
 
-void CControlUI::SetToolTip(LPCTSTR pstrText) { m_sToolTip = pstrText ? pstrText : ""; }
+void CControlUI::SetToolTip(LPCTSTR pstrText) {
+    m_sToolTip = pstrText ? pstrText : "";
+}
 
 CDuiString CControlUI::GetVirtualWnd() const {
     if (!m_sVirtualWnd.empty()) return m_sVirtualWnd;
@@ -186,13 +199,14 @@ bool CControlUI::RemoveCustomAttribute(LPCTSTR pstrName) {
     return false;
 }
 
-void CControlUI::RemoveAllCustomAttribute() { m_customAttributes.clear(); }
+void CControlUI::RemoveAllCustomAttribute() {
+    m_customAttributes.clear();
+}
 
 CControlUI* CControlUI::FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) {
     if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
     if ((uFlags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
-    if ((uFlags & UIFIND_HITTEST) &&
-        (!m_bMouseEnabled || !PtInRect(&m_rcItem, *static_cast<POINT*>(pData))))
+    if ((uFlags & UIFIND_HITTEST) && (!m_bMouseEnabled || !PtInRect(&m_rcItem, *static_cast<POINT*>(pData))))
         return nullptr;
     return Proc(this, pData);
 }
@@ -235,27 +249,27 @@ void CControlUI::Event(TEventUI& event) {
 
 void CControlUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
-    case UIEVENT_SETCURSOR:
-        return;
-    case UIEVENT_SETFOCUS:
-        m_bFocused = true;
-        Invalidate();
-        return;
-    case UIEVENT_KILLFOCUS:
-        m_bFocused = false;
-        Invalidate();
-        return;
-    case UIEVENT_TIMER:
-        if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
-        return;
-    case UIEVENT_CONTEXTMENU:
-        if (IsContextMenuUsed() && m_pManager) {
-            m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
+        case UIEVENT_SETCURSOR:
             return;
-        }
-        break;
-    default:
-        break;
+        case UIEVENT_SETFOCUS:
+            m_bFocused = true;
+            Invalidate();
+            return;
+        case UIEVENT_KILLFOCUS:
+            m_bFocused = false;
+            Invalidate();
+            return;
+        case UIEVENT_TIMER:
+            if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
+            return;
+        case UIEVENT_CONTEXTMENU:
+            if (IsContextMenuUsed() && m_pManager) {
+                m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
+                return;
+            }
+            break;
+        default:
+            break;
     }
     if (m_pParent) m_pParent->DoEvent(event);
 }
@@ -268,7 +282,8 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
         RECT rc = ParseRect(value);
         m_rcFloat = rc;
         m_cXY = SIZE{rc.left, rc.top};
-        m_cxyFixed = SIZE{rc.right - rc.left > 0 ? rc.right - rc.left : 0, rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 0};
+        m_cxyFixed = SIZE{rc.right - rc.left > 0 ? rc.right - rc.left : 0,
+                          rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 0};
         NeedParentUpdate();
     } else if (is("padding")) {
         SetPadding(ParseRect(value));
@@ -350,7 +365,9 @@ CControlUI* CControlUI::ApplyAttributeList(LPCTSTR pstrList) {
     return this;
 }
 
-SIZE CControlUI::EstimateSize(SIZE /*szAvailable*/) { return m_cxyFixed; }
+SIZE CControlUI::EstimateSize(SIZE /*szAvailable*/) {
+    return m_cxyFixed;
+}
 
 void CControlUI::DoPaint(HDC hDC, const RECT& rcPaint) {
     if (!IntersectRect(&m_rcPaint, &rcPaint, &m_rcItem)) return;
@@ -381,7 +398,8 @@ void CControlUI::PaintBorder(HDC hDC) {
     DWORD color = (m_bFocused && m_dwFocusBorderColor) ? m_dwFocusBorderColor : m_dwBorderColor;
     if (color == 0) return;
     if (m_cxyBorderRound.cx > 0 || m_cxyBorderRound.cy > 0)
-        CRenderEngine::DrawRoundRect(hDC, m_rcItem, m_nBorderSize, m_cxyBorderRound.cx, m_cxyBorderRound.cy, color);
+        CRenderEngine::DrawRoundRect(hDC, m_rcItem, m_nBorderSize, m_cxyBorderRound.cx, m_cxyBorderRound.cy,
+                                     color);
     else
         CRenderEngine::DrawRect(hDC, m_rcItem, m_nBorderSize, color);
 }

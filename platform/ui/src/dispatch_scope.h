@@ -6,13 +6,13 @@
 namespace DuiLib {
 
 class DispatchScope {
-public:
+  public:
     explicit DispatchScope(CPaintManagerUI* pm) : m_pm(pm) { m_pm->BeginDispatch(); }
     ~DispatchScope() { m_pm->EndDispatch(); }
     DispatchScope(const DispatchScope&) = delete;
     DispatchScope& operator=(const DispatchScope&) = delete;
 
-private:
+  private:
     CPaintManagerUI* m_pm;
 };
 

@@ -22,7 +22,9 @@ POINT CenterOf(CControlUI* pControl) {
     return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
-static LPARAM PointParam(POINT pt) { return MAKELPARAM(pt.x, pt.y); }
+static LPARAM PointParam(POINT pt) {
+    return MAKELPARAM(pt.x, pt.y);
+}
 
 void ClickAt(CPaintManagerUI* pManager, POINT pt) {
     Deliver(pManager, WM_MOUSEMOVE, 0, PointParam(pt));
@@ -52,7 +54,9 @@ void RightClick(CControlUI* pControl) {
     Deliver(pm, WM_RBUTTONUP, 0, PointParam(pt));
 }
 
-void MoveMouse(CPaintManagerUI* pManager, POINT pt) { Deliver(pManager, WM_MOUSEMOVE, 0, PointParam(pt)); }
+void MoveMouse(CPaintManagerUI* pManager, POINT pt) {
+    Deliver(pManager, WM_MOUSEMOVE, 0, PointParam(pt));
+}
 
 void Wheel(CPaintManagerUI* pManager, POINT pt, int delta) {
     POINT screen = pt;
@@ -125,7 +129,8 @@ CNotifyRecorder::~CNotifyRecorder() {
 }
 
 void CNotifyRecorder::Notify(TNotifyUI& msg) {
-    m_entries.push_back(Entry{msg.sType, msg.pSender ? msg.pSender->GetName() : std::string(), msg.wParam, msg.lParam});
+    m_entries.push_back(
+        Entry{msg.sType, msg.pSender ? msg.pSender->GetName() : std::string(), msg.wParam, msg.lParam});
 }
 
 std::vector<std::string> CNotifyRecorder::Lines(const char* onlyType) const {

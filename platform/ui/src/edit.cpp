@@ -32,7 +32,9 @@ CEditUI::CEditUI() {
     m_dwBackColor = 0xFFFFFFFF;
 }
 
-LPCTSTR CEditUI::GetClass() const { return "Edit"; }
+LPCTSTR CEditUI::GetClass() const {
+    return "Edit";
+}
 
 void* CEditUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "Edit")) return static_cast<CEditUI*>(this);
@@ -124,89 +126,89 @@ void CEditUI::DoEvent(TEventUI& event) {
     const bool shift = event.wKeyState & MK_SHIFT;
     const bool ctrl = event.wKeyState & MK_CONTROL;
     switch (event.Type) {
-    case UIEVENT_SETFOCUS:
-        m_bFocused = true;
-        Invalidate();
-        return;
-    case UIEVENT_KILLFOCUS:
-        m_bFocused = false;
-        m_edit.anchor = m_edit.caret;
-        Invalidate();
-        return;
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_MOUSEMOVE:
-    case UIEVENT_DBLCLICK: {
-        if (!IsEnabled()) return;
-        if (event.Type == UIEVENT_MOUSEMOVE && !(event.wKeyState & MK_LBUTTON)) return;
-        if (event.Type == UIEVENT_DBLCLICK) {
-            m_edit.anchor = 0;
-            m_edit.caret = m_sText.size();
+        case UIEVENT_SETFOCUS:
+            m_bFocused = true;
+            Invalidate();
+            return;
+        case UIEVENT_KILLFOCUS:
+            m_bFocused = false;
+            m_edit.anchor = m_edit.caret;
+            Invalidate();
+            return;
+        case UIEVENT_BUTTONDOWN:
+        case UIEVENT_MOUSEMOVE:
+        case UIEVENT_DBLCLICK: {
+            if (!IsEnabled()) return;
+            if (event.Type == UIEVENT_MOUSEMOVE && !(event.wKeyState & MK_LBUTTON)) return;
+            if (event.Type == UIEVENT_DBLCLICK) {
+                m_edit.anchor = 0;
+                m_edit.caret = m_sText.size();
+                Invalidate();
+                return;
+            }
+            std::string shown = DisplayText();
+            CTextLayoutUI layout(m_pManager, m_iFont, shown, 0);
+            int x = event.ptMouse.x - (m_rcItem.left + m_rcTextPadding.left) + m_nScrollX;
+            size_t hit = layout.HitTest(x, layout.GetLineHeight() / 2);
+            if (m_bPasswordMode) hit = OffsetOfCodePoint(m_sText, CodePointsBefore(shown, hit));
+            m_edit.caret = hit;
+            if (event.Type == UIEVENT_BUTTONDOWN && !shift) m_edit.anchor = hit;
             Invalidate();
             return;
         }
-        std::string shown = DisplayText();
-        CTextLayoutUI layout(m_pManager, m_iFont, shown, 0);
-        int x = event.ptMouse.x - (m_rcItem.left + m_rcTextPadding.left) + m_nScrollX;
-        size_t hit = layout.HitTest(x, layout.GetLineHeight() / 2);
-        if (m_bPasswordMode) hit = OffsetOfCodePoint(m_sText, CodePointsBefore(shown, hit));
-        m_edit.caret = hit;
-        if (event.Type == UIEVENT_BUTTONDOWN && !shift) m_edit.anchor = hit;
-        Invalidate();
-        return;
-    }
-    case UIEVENT_BUTTONUP:
-        return;
-    case UIEVENT_CHAR: {
-        if (ctrl || event.chKey < 0x20 || event.chKey == 0x7F) return;
-        std::string utf8;
-        AppendUtf8(utf8, event.chKey);
-        if (m_bNumberOnly && (event.chKey < '0' || event.chKey > '9')) return;
-        if (InsertTyped(utf8)) NotifyChanged();
-        return;
-    }
-    case UIEVENT_KEYDOWN: {
-        uint32_t k = event.chKey;
-        size_t& caret = m_edit.caret;
-        auto move = [&](size_t to) {
-            caret = to;
-            if (!shift) m_edit.anchor = to;
-            Invalidate();
-        };
-        if (k == VK_RETURN) {
-            if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
-        } else if (k == VK_BACK || k == VK_DELETE) {
-            if (m_bReadOnly) return;
-            if (!m_edit.HasSelection()) {
-                if (k == VK_BACK && caret == 0) return;
-                if (k == VK_DELETE && caret >= m_sText.size()) return;
-                m_edit.anchor = k == VK_BACK ? PrevChar(m_sText, caret) : NextChar(m_sText, caret);
-            }
-            if (InsertTyped("")) NotifyChanged();
-        } else if (k == VK_LEFT) {
-            move(!shift && m_edit.HasSelection() ? m_edit.SelStart() : PrevChar(m_sText, caret));
-        } else if (k == VK_RIGHT) {
-            move(!shift && m_edit.HasSelection() ? m_edit.SelEnd() : NextChar(m_sText, caret));
-        } else if (k == VK_HOME) {
-            move(0);
-        } else if (k == VK_END) {
-            move(m_sText.size());
-        } else if (ctrl && k == 'A') {
-            m_edit.anchor = 0;
-            caret = m_sText.size();
-            Invalidate();
-        } else if (ctrl && (k == 'C' || k == 'X')) {
-            if (m_bPasswordMode || !m_edit.HasSelection()) return;
-            SetClipboardText(m_sText.substr(m_edit.SelStart(), m_edit.SelEnd() - m_edit.SelStart()));
-            if (k == 'X' && InsertTyped("")) NotifyChanged();
-        } else if (ctrl && k == 'V') {
-            if (InsertTyped(ClipboardText())) NotifyChanged();
-        } else {
-            CLabelUI::DoEvent(event);
+        case UIEVENT_BUTTONUP:
+            return;
+        case UIEVENT_CHAR: {
+            if (ctrl || event.chKey < 0x20 || event.chKey == 0x7F) return;
+            std::string utf8;
+            AppendUtf8(utf8, event.chKey);
+            if (m_bNumberOnly && (event.chKey < '0' || event.chKey > '9')) return;
+            if (InsertTyped(utf8)) NotifyChanged();
+            return;
         }
-        return;
-    }
-    default:
-        break;
+        case UIEVENT_KEYDOWN: {
+            uint32_t k = event.chKey;
+            size_t& caret = m_edit.caret;
+            auto move = [&](size_t to) {
+                caret = to;
+                if (!shift) m_edit.anchor = to;
+                Invalidate();
+            };
+            if (k == VK_RETURN) {
+                if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
+            } else if (k == VK_BACK || k == VK_DELETE) {
+                if (m_bReadOnly) return;
+                if (!m_edit.HasSelection()) {
+                    if (k == VK_BACK && caret == 0) return;
+                    if (k == VK_DELETE && caret >= m_sText.size()) return;
+                    m_edit.anchor = k == VK_BACK ? PrevChar(m_sText, caret) : NextChar(m_sText, caret);
+                }
+                if (InsertTyped("")) NotifyChanged();
+            } else if (k == VK_LEFT) {
+                move(!shift && m_edit.HasSelection() ? m_edit.SelStart() : PrevChar(m_sText, caret));
+            } else if (k == VK_RIGHT) {
+                move(!shift && m_edit.HasSelection() ? m_edit.SelEnd() : NextChar(m_sText, caret));
+            } else if (k == VK_HOME) {
+                move(0);
+            } else if (k == VK_END) {
+                move(m_sText.size());
+            } else if (ctrl && k == 'A') {
+                m_edit.anchor = 0;
+                caret = m_sText.size();
+                Invalidate();
+            } else if (ctrl && (k == 'C' || k == 'X')) {
+                if (m_bPasswordMode || !m_edit.HasSelection()) return;
+                SetClipboardText(m_sText.substr(m_edit.SelStart(), m_edit.SelEnd() - m_edit.SelStart()));
+                if (k == 'X' && InsertTyped("")) NotifyChanged();
+            } else if (ctrl && k == 'V') {
+                if (InsertTyped(ClipboardText())) NotifyChanged();
+            } else {
+                CLabelUI::DoEvent(event);
+            }
+            return;
+        }
+        default:
+            break;
     }
     CLabelUI::DoEvent(event);
 }
@@ -249,9 +251,7 @@ void CEditUI::PaintText(HDC hDC) {
     if (rc.right <= rc.left || rc.bottom <= rc.top) return;
     std::string shown = DisplayText();
     CTextLayoutUI layout(m_pManager, m_iFont, shown, 0);
-    auto displayOffset = [&](size_t off) {
-        return m_bPasswordMode ? CodePointsBefore(m_sText, off) : off;
-    };
+    auto displayOffset = [&](size_t off) { return m_bPasswordMode ? CodePointsBefore(m_sText, off) : off; };
     RECT caret = layout.CaretRect(displayOffset(m_edit.caret));
     int width = rc.right - rc.left;
     if (caret.left - m_nScrollX > width - 2) m_nScrollX = caret.left - width + 2;

@@ -10,7 +10,9 @@
 namespace DuiLib {
 
 namespace {
-bool Is(const char* a, const char* b) { return strcmp(a ? a : "", b) == 0; }
+bool Is(const char* a, const char* b) {
+    return strcmp(a ? a : "", b) == 0;
+}
 
 // "left", "center", "right" (and "top", "vcenter", "bottom") into DT_* bits of a style.
 UINT ApplyAlign(UINT style, const char* value, bool vertical) {
@@ -34,7 +36,9 @@ UINT ApplyAlign(UINT style, const char* value, bool vertical) {
 
 // ---- Label ----
 
-LPCTSTR CLabelUI::GetClass() const { return "Label"; }
+LPCTSTR CLabelUI::GetClass() const {
+    return "Label";
+}
 
 void* CLabelUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "Label")) return static_cast<CLabelUI*>(this);
@@ -98,9 +102,11 @@ void CLabelUI::PaintText(HDC hDC) {
     rc.top += m_rcTextPadding.top;
     rc.bottom -= m_rcTextPadding.bottom;
     if (m_bShowHtml)
-        CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, m_sText.c_str(), GetStateTextColor(), m_iFont, m_uTextStyle);
+        CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, m_sText.c_str(), GetStateTextColor(), m_iFont,
+                                    m_uTextStyle);
     else
-        CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.c_str(), GetStateTextColor(), m_iFont, m_uTextStyle);
+        CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText.c_str(), GetStateTextColor(), m_iFont,
+                                m_uTextStyle);
 }
 
 void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
@@ -132,9 +138,13 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 // ---- Text ----
 
-CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
+CTextUI::CTextUI() {
+    m_uTextStyle = DT_WORDBREAK;
+}
 
-LPCTSTR CTextUI::GetClass() const { return "Text"; }
+LPCTSTR CTextUI::GetClass() const {
+    return "Text";
+}
 
 void* CTextUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "Text")) return static_cast<CTextUI*>(this);
@@ -143,9 +153,13 @@ void* CTextUI::GetInterface(LPCTSTR pstrName) {
 
 // ---- Button ----
 
-CButtonUI::CButtonUI() { m_uTextStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER; }
+CButtonUI::CButtonUI() {
+    m_uTextStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+}
 
-LPCTSTR CButtonUI::GetClass() const { return "Button"; }
+LPCTSTR CButtonUI::GetClass() const {
+    return "Button";
+}
 
 void* CButtonUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "Button")) return static_cast<CButtonUI*>(this);
@@ -176,52 +190,52 @@ void CButtonUI::DoEvent(TEventUI& event) {
         return;
     }
     switch (event.Type) {
-    case UIEVENT_SETFOCUS:
-    case UIEVENT_KILLFOCUS:
-        CLabelUI::DoEvent(event);
-        return;
-    case UIEVENT_KEYDOWN:
-        if (IsKeyboardEnabled() && (event.chKey == VK_SPACE || event.chKey == VK_RETURN)) {
-            Activate();
+        case UIEVENT_SETFOCUS:
+        case UIEVENT_KILLFOCUS:
+            CLabelUI::DoEvent(event);
             return;
-        }
-        break;
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-        if (PtInRect(&m_rcItem, event.ptMouse) && IsEnabled()) {
-            m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
+        case UIEVENT_KEYDOWN:
+            if (IsKeyboardEnabled() && (event.chKey == VK_SPACE || event.chKey == VK_RETURN)) {
+                Activate();
+                return;
+            }
+            break;
+        case UIEVENT_BUTTONDOWN:
+        case UIEVENT_DBLCLICK:
+            if (PtInRect(&m_rcItem, event.ptMouse) && IsEnabled()) {
+                m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
+                Invalidate();
+            }
+            return;
+        case UIEVENT_MOUSEMOVE:
+            if (m_uButtonState & UISTATE_CAPTURED) {
+                if (PtInRect(&m_rcItem, event.ptMouse))
+                    m_uButtonState |= UISTATE_PUSHED;
+                else
+                    m_uButtonState &= ~UISTATE_PUSHED;
+                Invalidate();
+            }
+            return;
+        case UIEVENT_BUTTONUP:
+            if (m_uButtonState & UISTATE_CAPTURED) {
+                bool inside = PtInRect(&m_rcItem, event.ptMouse);
+                m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
+                Invalidate();
+                if (inside) Activate();
+            }
+            return;
+        case UIEVENT_MOUSEENTER:
+            if (IsEnabled()) {
+                m_uButtonState |= UISTATE_HOT;
+                Invalidate();
+            }
+            return;
+        case UIEVENT_MOUSELEAVE:
+            m_uButtonState &= ~UISTATE_HOT;
             Invalidate();
-        }
-        return;
-    case UIEVENT_MOUSEMOVE:
-        if (m_uButtonState & UISTATE_CAPTURED) {
-            if (PtInRect(&m_rcItem, event.ptMouse))
-                m_uButtonState |= UISTATE_PUSHED;
-            else
-                m_uButtonState &= ~UISTATE_PUSHED;
-            Invalidate();
-        }
-        return;
-    case UIEVENT_BUTTONUP:
-        if (m_uButtonState & UISTATE_CAPTURED) {
-            bool inside = PtInRect(&m_rcItem, event.ptMouse);
-            m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
-            Invalidate();
-            if (inside) Activate();
-        }
-        return;
-    case UIEVENT_MOUSEENTER:
-        if (IsEnabled()) {
-            m_uButtonState |= UISTATE_HOT;
-            Invalidate();
-        }
-        return;
-    case UIEVENT_MOUSELEAVE:
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-        return;
-    default:
-        break;
+            return;
+        default:
+            break;
     }
     CLabelUI::DoEvent(event);
 }
@@ -259,7 +273,8 @@ void CButtonUI::PaintBkColor(HDC hDC) {
 
 void CButtonUI::PaintStatusImage(HDC hDC) {
     if (!IsEnabled() && !m_sDisabledImage.empty() && DrawImage(hDC, m_sDisabledImage.c_str())) return;
-    if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.empty() && DrawImage(hDC, m_sPushedImage.c_str()))
+    if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.empty() &&
+        DrawImage(hDC, m_sPushedImage.c_str()))
         return;
     if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty() && DrawImage(hDC, m_sHotImage.c_str())) return;
     if (!m_sNormalImage.empty()) DrawImage(hDC, m_sNormalImage.c_str());
@@ -293,7 +308,9 @@ COptionUI::~COptionUI() {
     if (!m_sGroupName.empty() && m_pManager) m_pManager->RemoveOptionGroup(m_sGroupName.c_str(), this);
 }
 
-LPCTSTR COptionUI::GetClass() const { return "Option"; }
+LPCTSTR COptionUI::GetClass() const {
+    return "Option";
+}
 
 void* COptionUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "Option")) return static_cast<COptionUI*>(this);
@@ -351,7 +368,9 @@ void COptionUI::SetSelectedImage(LPCTSTR pStrImage) {
     Invalidate();
 }
 
-SIZE COptionUI::EstimateSize(SIZE szAvailable) { return CButtonUI::EstimateSize(szAvailable); }
+SIZE COptionUI::EstimateSize(SIZE szAvailable) {
+    return CButtonUI::EstimateSize(szAvailable);
+}
 
 DWORD COptionUI::GetStateTextColor() const {
     if (m_bSelected && m_dwSelectedTextColor && IsEnabled()) return m_dwSelectedTextColor;
@@ -397,7 +416,9 @@ CCheckBoxUI::CCheckBoxUI() {
     m_rcTextPadding = RECT{20, 0, 0, 0};
 }
 
-LPCTSTR CCheckBoxUI::GetClass() const { return "CheckBox"; }
+LPCTSTR CCheckBoxUI::GetClass() const {
+    return "CheckBox";
+}
 
 void* CCheckBoxUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "CheckBox")) return static_cast<CCheckBoxUI*>(this);

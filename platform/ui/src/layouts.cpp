@@ -82,7 +82,9 @@ int LayoutStack(std::vector<CControlUI*>& items, RECT rc, int scroll, int childP
 
 }  // namespace
 
-LPCTSTR CVerticalLayoutUI::GetClass() const { return "VerticalLayout"; }
+LPCTSTR CVerticalLayoutUI::GetClass() const {
+    return "VerticalLayout";
+}
 
 void* CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "VerticalLayout")) return static_cast<CVerticalLayoutUI*>(this);
@@ -98,18 +100,22 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     auto floatPos = [this](size_t i) { SetFloatPos(static_cast<int>(i)); };
     bool hadBar = m_bVScroll && m_szScrollRange.cy > 0;
     RECT inner = GetContentRect();
-    int needed = LayoutStack(m_items, inner, m_bVScroll ? m_szScrollPos.cy : 0, m_iChildPadding, true, floatPos);
+    int needed =
+        LayoutStack(m_items, inner, m_bVScroll ? m_szScrollPos.cy : 0, m_iChildPadding, true, floatPos);
     ProcessScrollBar(inner, 0, needed);
     bool hasBar = m_bVScroll && m_szScrollRange.cy > 0;
     if (hasBar != hadBar) {
         // The scroll bar came or went: lay out again in the new width.
         inner = GetContentRect();
-        needed = LayoutStack(m_items, inner, m_bVScroll ? m_szScrollPos.cy : 0, m_iChildPadding, true, floatPos);
+        needed =
+            LayoutStack(m_items, inner, m_bVScroll ? m_szScrollPos.cy : 0, m_iChildPadding, true, floatPos);
         ProcessScrollBar(inner, 0, needed);
     }
 }
 
-LPCTSTR CHorizontalLayoutUI::GetClass() const { return "HorizontalLayout"; }
+LPCTSTR CHorizontalLayoutUI::GetClass() const {
+    return "HorizontalLayout";
+}
 
 void* CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "HorizontalLayout")) return static_cast<CHorizontalLayoutUI*>(this);
@@ -125,14 +131,18 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
 
 // ---- Tab layout ----
 
-LPCTSTR CTabLayoutUI::GetClass() const { return "TabLayout"; }
+LPCTSTR CTabLayoutUI::GetClass() const {
+    return "TabLayout";
+}
 
 void* CTabLayoutUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "TabLayout")) return static_cast<CTabLayoutUI*>(this);
     return CContainerUI::GetInterface(pstrName);
 }
 
-bool CTabLayoutUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+bool CTabLayoutUI::Add(CControlUI* pControl) {
+    return AddAt(pControl, GetCount());
+}
 
 bool CTabLayoutUI::AddAt(CControlUI* pControl, int iIndex) {
     if (!CContainerUI::AddAt(pControl, iIndex)) return false;
@@ -198,7 +208,8 @@ void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
                       : avail.cx - pad.left - pad.right;
         int h = sz.cy ? std::min(sz.cy, static_cast<int>(avail.cy - pad.top - pad.bottom))
                       : avail.cy - pad.top - pad.bottom;
-        c->SetPos(RECT{inner.left + pad.left, inner.top + pad.top, inner.left + pad.left + w, inner.top + pad.top + h},
+        c->SetPos(RECT{inner.left + pad.left, inner.top + pad.top, inner.left + pad.left + w,
+                       inner.top + pad.top + h},
                   false);
     }
 }

@@ -10,9 +10,13 @@
 namespace DuiLib {
 
 namespace {
-bool Is(const char* a, const char* b) { return strcmp(a ? a : "", b) == 0; }
+bool Is(const char* a, const char* b) {
+    return strcmp(a ? a : "", b) == 0;
+}
 
-IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->GetInterface("ListItem")) : nullptr; }
+IListItemUI* AsItem(CControlUI* c) {
+    return c ? static_cast<IListItemUI*>(c->GetInterface("ListItem")) : nullptr;
+}
 }  // namespace
 
 CListUI::CListUI() {
@@ -23,7 +27,9 @@ CListUI::CListUI() {
     CVerticalLayoutUI::Add(m_pList);
 }
 
-LPCTSTR CListUI::GetClass() const { return "List"; }
+LPCTSTR CListUI::GetClass() const {
+    return "List";
+}
 
 void* CListUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "List")) return static_cast<CListUI*>(this);
@@ -32,16 +38,24 @@ void* CListUI::GetInterface(LPCTSTR pstrName) {
     return CVerticalLayoutUI::GetInterface(pstrName);
 }
 
-UINT CListUI::GetControlFlags() const { return UIFLAG_TABSTOP; }
+UINT CListUI::GetControlFlags() const {
+    return UIFLAG_TABSTOP;
+}
 
-CContainerUI* CListUI::GetList() const { return m_pList; }
+CContainerUI* CListUI::GetList() const {
+    return m_pList;
+}
 
-CControlUI* CListUI::GetItemAt(int iIndex) const { return m_pList->GetItemAt(iIndex); }
+CControlUI* CListUI::GetItemAt(int iIndex) const {
+    return m_pList->GetItemAt(iIndex);
+}
 int CListUI::GetItemIndex(CControlUI* pControl) const {
     if (pControl && pControl->GetInterface("ListHeaderItem")) return m_pHeader->GetItemIndex(pControl);
     return m_pList->GetItemIndex(pControl);
 }
-int CListUI::GetCount() const { return m_pList->GetCount(); }
+int CListUI::GetCount() const {
+    return m_pList->GetCount();
+}
 
 static void Reindex(CContainerUI* body, int from) {
     for (int i = std::max(0, from); i < body->GetCount(); ++i)
@@ -49,7 +63,8 @@ static void Reindex(CContainerUI* body, int from) {
 }
 
 bool CListUI::SetItemIndex(CControlUI* pControl, int iIndex) {
-    if (pControl && pControl->GetInterface("ListHeaderItem")) return m_pHeader->SetItemIndex(pControl, iIndex);
+    if (pControl && pControl->GetInterface("ListHeaderItem"))
+        return m_pHeader->SetItemIndex(pControl, iIndex);
     int old = m_pList->GetItemIndex(pControl);
     if (old < 0 || !m_pList->SetItemIndex(pControl, iIndex)) return false;
     Reindex(m_pList, std::min(old, iIndex));
@@ -87,7 +102,8 @@ bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
 }
 
 bool CListUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
-    if (pControl && pControl->GetInterface("ListHeaderItem")) return m_pHeader->Remove(pControl, bDoNotDestroy);
+    if (pControl && pControl->GetInterface("ListHeaderItem"))
+        return m_pHeader->Remove(pControl, bDoNotDestroy);
     int index = m_pList->GetItemIndex(pControl);
     if (index < 0) return false;
     if (!m_pList->Remove(pControl, bDoNotDestroy)) return false;
@@ -137,26 +153,74 @@ void CListUI::EnsureVisible(int iIndex) {
     m_pList->EnsureChildVisible(GetItemAt(iIndex));
 }
 
-void CListUI::SetItemFont(int index) { m_ListInfo.nFont = index; NeedUpdate(); }
-void CListUI::SetItemTextStyle(UINT uStyle) { m_ListInfo.uTextStyle = uStyle; NeedUpdate(); }
-void CListUI::SetItemTextPadding(RECT rc) { m_ListInfo.rcTextPadding = rc; NeedUpdate(); }
-void CListUI::SetItemTextColor(DWORD c) { m_ListInfo.dwTextColor = c; Invalidate(); }
-void CListUI::SetItemBkColor(DWORD c) { m_ListInfo.dwBkColor = c; Invalidate(); }
-void CListUI::SetSelectedItemTextColor(DWORD c) { m_ListInfo.dwSelectedTextColor = c; Invalidate(); }
-void CListUI::SetSelectedItemBkColor(DWORD c) { m_ListInfo.dwSelectedBkColor = c; Invalidate(); }
-void CListUI::SetHotItemBkColor(DWORD c) { m_ListInfo.dwHotBkColor = c; Invalidate(); }
-void CListUI::SetItemLineColor(DWORD c) { m_ListInfo.dwLineColor = c; Invalidate(); }
-void CListUI::SetItemShowHtml(bool b) { m_ListInfo.bShowHtml = b; Invalidate(); }
+void CListUI::SetItemFont(int index) {
+    m_ListInfo.nFont = index;
+    NeedUpdate();
+}
+void CListUI::SetItemTextStyle(UINT uStyle) {
+    m_ListInfo.uTextStyle = uStyle;
+    NeedUpdate();
+}
+void CListUI::SetItemTextPadding(RECT rc) {
+    m_ListInfo.rcTextPadding = rc;
+    NeedUpdate();
+}
+void CListUI::SetItemTextColor(DWORD c) {
+    m_ListInfo.dwTextColor = c;
+    Invalidate();
+}
+void CListUI::SetItemBkColor(DWORD c) {
+    m_ListInfo.dwBkColor = c;
+    Invalidate();
+}
+void CListUI::SetSelectedItemTextColor(DWORD c) {
+    m_ListInfo.dwSelectedTextColor = c;
+    Invalidate();
+}
+void CListUI::SetSelectedItemBkColor(DWORD c) {
+    m_ListInfo.dwSelectedBkColor = c;
+    Invalidate();
+}
+void CListUI::SetHotItemBkColor(DWORD c) {
+    m_ListInfo.dwHotBkColor = c;
+    Invalidate();
+}
+void CListUI::SetItemLineColor(DWORD c) {
+    m_ListInfo.dwLineColor = c;
+    Invalidate();
+}
+void CListUI::SetItemShowHtml(bool b) {
+    m_ListInfo.bShowHtml = b;
+    Invalidate();
+}
 
-SIZE CListUI::GetScrollPos() const { return m_pList->GetScrollPos(); }
-SIZE CListUI::GetScrollRange() const { return m_pList->GetScrollRange(); }
-void CListUI::SetScrollPos(SIZE szPos) { m_pList->SetScrollPos(szPos); }
-void CListUI::LineUp() { m_pList->LineUp(); }
-void CListUI::LineDown() { m_pList->LineDown(); }
-void CListUI::PageUp() { m_pList->PageUp(); }
-void CListUI::PageDown() { m_pList->PageDown(); }
-void CListUI::HomeUp() { m_pList->HomeUp(); }
-void CListUI::EndDown() { m_pList->EndDown(); }
+SIZE CListUI::GetScrollPos() const {
+    return m_pList->GetScrollPos();
+}
+SIZE CListUI::GetScrollRange() const {
+    return m_pList->GetScrollRange();
+}
+void CListUI::SetScrollPos(SIZE szPos) {
+    m_pList->SetScrollPos(szPos);
+}
+void CListUI::LineUp() {
+    m_pList->LineUp();
+}
+void CListUI::LineDown() {
+    m_pList->LineDown();
+}
+void CListUI::PageUp() {
+    m_pList->PageUp();
+}
+void CListUI::PageDown() {
+    m_pList->PageDown();
+}
+void CListUI::HomeUp() {
+    m_pList->HomeUp();
+}
+void CListUI::EndDown() {
+    m_pList->EndDown();
+}
 
 void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
@@ -173,33 +237,34 @@ void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
     }
     m_ListInfo.nColumns = m_pHeader->GetCount();
     m_ListInfo.rcColumn.resize(static_cast<size_t>(m_ListInfo.nColumns));
-    for (int i = 0; i < m_ListInfo.nColumns; ++i) m_ListInfo.rcColumn[static_cast<size_t>(i)] = m_pHeader->GetItemAt(i)->GetPos();
+    for (int i = 0; i < m_ListInfo.nColumns; ++i)
+        m_ListInfo.rcColumn[static_cast<size_t>(i)] = m_pHeader->GetItemAt(i)->GetPos();
 }
 
 void CListUI::DoEvent(TEventUI& event) {
     if (event.Type == UIEVENT_KEYDOWN) {
         int count = GetCount();
         switch (event.chKey) {
-        case VK_UP:
-            if (m_iCurSel > 0) SelectItem(m_iCurSel - 1, true);
-            return;
-        case VK_DOWN:
-            if (m_iCurSel + 1 < count) SelectItem(m_iCurSel + 1, true);
-            return;
-        case VK_PRIOR:
-            PageUp();
-            return;
-        case VK_NEXT:
-            PageDown();
-            return;
-        case VK_HOME:
-            if (count > 0) SelectItem(0, true);
-            return;
-        case VK_END:
-            if (count > 0) SelectItem(count - 1, true);
-            return;
-        default:
-            break;
+            case VK_UP:
+                if (m_iCurSel > 0) SelectItem(m_iCurSel - 1, true);
+                return;
+            case VK_DOWN:
+                if (m_iCurSel + 1 < count) SelectItem(m_iCurSel + 1, true);
+                return;
+            case VK_PRIOR:
+                PageUp();
+                return;
+            case VK_NEXT:
+                PageDown();
+                return;
+            case VK_HOME:
+                if (count > 0) SelectItem(0, true);
+                return;
+            case VK_END:
+                if (count > 0) SelectItem(count - 1, true);
+                return;
+            default:
+                break;
         }
     }
     if (event.Type == UIEVENT_SCROLLWHEEL) {
@@ -248,8 +313,9 @@ void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
         m_ListInfo.bShowHtml = ParseBool(v);
     else if (Is(pstrName, "multiexpanding"))
         m_ListInfo.bMultiExpandable = ParseBool(v);
-    else if (Is(pstrName, "itembkimage") || Is(pstrName, "itemselectedimage") || Is(pstrName, "itemhotimage") ||
-             Is(pstrName, "itemdisabledimage") || Is(pstrName, "itemdisabledbkcolor"))
+    else if (Is(pstrName, "itembkimage") || Is(pstrName, "itemselectedimage") ||
+             Is(pstrName, "itemhotimage") || Is(pstrName, "itemdisabledimage") ||
+             Is(pstrName, "itemdisabledbkcolor"))
         return;
     else
         CVerticalLayoutUI::SetAttribute(pstrName, pstrValue);
@@ -259,13 +325,32 @@ void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 CListBodyUI::CListBodyUI(CListUI* pOwner) : m_pOwner(pOwner) {}
 
-LPCTSTR CListBodyUI::GetClass() const { return "ListBody"; }
+LPCTSTR CListBodyUI::GetClass() const {
+    return "ListBody";
+}
 
-void CListBodyUI::SetScrollPos(SIZE szPos) { CVerticalLayoutUI::SetScrollPos(szPos); }
+void CListBodyUI::SetScrollPos(SIZE szPos) {
+    // Rows keep their layout while scrolling: they only move, which keeps long lists smooth.
+    int cy = std::clamp(szPos.cy, 0, std::max(0, static_cast<int>(m_szScrollRange.cy)));
+    int dy = cy - m_szScrollPos.cy;
+    if (dy == 0) return;
+    m_szScrollPos.cy = cy;
+    if (m_pManager && m_pManager->IsUpdateNeeded()) {
+        SetPos(m_rcItem, false);  // a layout is due anyway
+    } else {
+        for (CControlUI* c : m_items)
+            if (c->IsVisible() && !c->IsFloat()) c->Move(0, -dy);
+    }
+    Invalidate();
+}
 
-void CListBodyUI::SetPos(RECT rc, bool bNeedInvalidate) { CVerticalLayoutUI::SetPos(rc, bNeedInvalidate); }
+void CListBodyUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
+}
 
-void CListBodyUI::DoEvent(TEventUI& event) { CVerticalLayoutUI::DoEvent(event); }
+void CListBodyUI::DoEvent(TEventUI& event) {
+    CVerticalLayoutUI::DoEvent(event);
+}
 
 size_t CListBodyUI::FirstChildBelow(int y) const {
     // Rows are laid out top to bottom; hidden rows keep old positions, so step back over them.
@@ -304,7 +389,9 @@ CControlUI* CListBodyUI::FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFl
 
 CListHeaderUI::CListHeaderUI() = default;
 
-LPCTSTR CListHeaderUI::GetClass() const { return "ListHeader"; }
+LPCTSTR CListHeaderUI::GetClass() const {
+    return "ListHeader";
+}
 
 void* CListHeaderUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "ListHeader")) return this;
@@ -326,7 +413,9 @@ CListHeaderItemUI::CListHeaderItemUI() {
     m_dwBackColor = 0xFFF0F0F0;
 }
 
-LPCTSTR CListHeaderItemUI::GetClass() const { return "ListHeaderItem"; }
+LPCTSTR CListHeaderItemUI::GetClass() const {
+    return "ListHeaderItem";
+}
 
 void* CListHeaderItemUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "ListHeaderItem")) return this;

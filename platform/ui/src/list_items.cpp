@@ -54,49 +54,50 @@ void DrawCellText(HDC hDC, CPaintManagerUI* pm, TListInfoUI* info, RECT rc, cons
 // Shared reactions of elements to input: a press sends "itemclick" and selects, a double click
 // or Enter activates.
 template <class Element>
-bool HandleElementEvent(Element* self, TEventUI& event, CPaintManagerUI* pm, UINT& state, IListOwnerUI* owner) {
+bool HandleElementEvent(Element* self, TEventUI& event, CPaintManagerUI* pm, UINT& state,
+                        IListOwnerUI* owner) {
     switch (event.Type) {
-    case UIEVENT_DBLCLICK:
-        if (self->IsEnabled()) {
-            self->Activate();
-            self->Invalidate();
-        }
-        return true;
-    case UIEVENT_KEYDOWN:
-        if (self->IsEnabled() && event.chKey == VK_RETURN) {
-            self->Activate();
-            self->Invalidate();
+        case UIEVENT_DBLCLICK:
+            if (self->IsEnabled()) {
+                self->Activate();
+                self->Invalidate();
+            }
             return true;
-        }
-        if (owner) {
-            owner->DoEvent(event);
+        case UIEVENT_KEYDOWN:
+            if (self->IsEnabled() && event.chKey == VK_RETURN) {
+                self->Activate();
+                self->Invalidate();
+                return true;
+            }
+            if (owner) {
+                owner->DoEvent(event);
+                return true;
+            }
+            return false;
+        case UIEVENT_BUTTONDOWN:
+        case UIEVENT_RBUTTONDOWN:
+            if (self->IsEnabled()) {
+                if (pm) pm->SendNotify(self, DUI_MSGTYPE_ITEMCLICK);
+                self->Select(true, true);
+                self->Invalidate();
+            }
             return true;
-        }
-        return false;
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-        if (self->IsEnabled()) {
-            if (pm) pm->SendNotify(self, DUI_MSGTYPE_ITEMCLICK);
-            self->Select(true, true);
-            self->Invalidate();
-        }
-        return true;
-    case UIEVENT_BUTTONUP:
-        return true;
-    case UIEVENT_MOUSEENTER:
-        if (self->IsEnabled()) {
-            state |= UISTATE_HOT;
-            self->Invalidate();
-        }
-        return true;
-    case UIEVENT_MOUSELEAVE:
-        if (state & UISTATE_HOT) {
-            state &= ~UISTATE_HOT;
-            self->Invalidate();
-        }
-        return true;
-    default:
-        return false;
+        case UIEVENT_BUTTONUP:
+            return true;
+        case UIEVENT_MOUSEENTER:
+            if (self->IsEnabled()) {
+                state |= UISTATE_HOT;
+                self->Invalidate();
+            }
+            return true;
+        case UIEVENT_MOUSELEAVE:
+            if (state & UISTATE_HOT) {
+                state &= ~UISTATE_HOT;
+                self->Invalidate();
+            }
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -110,7 +111,9 @@ IListOwnerUI* OwnerOf(CControlUI* pOwner) {
 
 CListElementUI::CListElementUI() = default;
 
-LPCTSTR CListElementUI::GetClass() const { return "ListElement"; }
+LPCTSTR CListElementUI::GetClass() const {
+    return "ListElement";
+}
 
 void* CListElementUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "ListItem")) return static_cast<IListItemUI*>(this);
@@ -118,9 +121,13 @@ void* CListElementUI::GetInterface(LPCTSTR pstrName) {
     return CControlUI::GetInterface(pstrName);
 }
 
-UINT CListElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
+UINT CListElementUI::GetControlFlags() const {
+    return UIFLAG_WANTRETURN;
+}
 
-void CListElementUI::SetOwner(CControlUI* pOwner) { m_pOwner = OwnerOf(pOwner); }
+void CListElementUI::SetOwner(CControlUI* pOwner) {
+    m_pOwner = OwnerOf(pOwner);
+}
 
 bool CListElementUI::Select(bool bSelect, bool bTriggerEvent) {
     if (!IsEnabled()) return false;
@@ -175,7 +182,9 @@ void CListElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
 
 // ---- CListLabelElementUI ----
 
-LPCTSTR CListLabelElementUI::GetClass() const { return "ListLabelElement"; }
+LPCTSTR CListLabelElementUI::GetClass() const {
+    return "ListLabelElement";
+}
 
 void* CListLabelElementUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "ListLabelElement")) return static_cast<CListLabelElementUI*>(this);
@@ -209,7 +218,9 @@ void CListLabelElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
 
 // ---- CListTextElementUI ----
 
-LPCTSTR CListTextElementUI::GetClass() const { return "ListTextElement"; }
+LPCTSTR CListTextElementUI::GetClass() const {
+    return "ListTextElement";
+}
 
 void* CListTextElementUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "ListTextElement")) return static_cast<CListTextElementUI*>(this);
@@ -234,7 +245,8 @@ void CListTextElementUI::SetText(int iIndex, LPCTSTR pstrText) {
         std::vector<std::string> cells;
         size_t count = std::max(index + 1, m_offsets.size());
         cells.reserve(count);
-        for (size_t i = 0; i < count; ++i) cells.emplace_back(i < m_offsets.size() ? GetText(static_cast<int>(i)) : "");
+        for (size_t i = 0; i < count; ++i)
+            cells.emplace_back(i < m_offsets.size() ? GetText(static_cast<int>(i)) : "");
         cells[index] = text;
         m_cells.clear();
         m_offsets.clear();
@@ -257,7 +269,8 @@ void CListTextElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
     }
     for (int i = 0; i < info->nColumns && i < static_cast<int>(m_offsets.size()); ++i) {
         const RECT& col = info->rcColumn[static_cast<size_t>(i)];
-        DrawCellText(hDC, m_pManager, info, RECT{col.left, rcItem.top, col.right, rcItem.bottom}, GetText(i), color);
+        DrawCellText(hDC, m_pManager, info, RECT{col.left, rcItem.top, col.right, rcItem.bottom}, GetText(i),
+                     color);
     }
 }
 
@@ -265,7 +278,9 @@ void CListTextElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
 
 CListContainerElementUI::CListContainerElementUI() = default;
 
-LPCTSTR CListContainerElementUI::GetClass() const { return "ListContainerElement"; }
+LPCTSTR CListContainerElementUI::GetClass() const {
+    return "ListContainerElement";
+}
 
 void* CListContainerElementUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "ListItem")) return static_cast<IListItemUI*>(this);
@@ -273,9 +288,13 @@ void* CListContainerElementUI::GetInterface(LPCTSTR pstrName) {
     return CHorizontalLayoutUI::GetInterface(pstrName);
 }
 
-UINT CListContainerElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
+UINT CListContainerElementUI::GetControlFlags() const {
+    return UIFLAG_WANTRETURN;
+}
 
-void CListContainerElementUI::SetOwner(CControlUI* pOwner) { m_pOwner = OwnerOf(pOwner); }
+void CListContainerElementUI::SetOwner(CControlUI* pOwner) {
+    m_pOwner = OwnerOf(pOwner);
+}
 
 bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
     if (!IsEnabled()) return false;

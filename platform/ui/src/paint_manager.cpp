@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
+#include "dispatch_scope.h"
+#include "platform/clock.h"
 #include "platform/module.h"
 #include "ui/render.h"
 #include "ui/screen.h"
-#include "dispatch_scope.h"
-#include "platform/clock.h"
 
 namespace DuiLib {
 
@@ -81,7 +81,9 @@ CDuiString CPaintManagerUI::GetInstancePath() {
     return Paths().instance;
 }
 
-void CPaintManagerUI::SetInstancePath(LPCTSTR pstrPath) { Paths().instance = NormalizeFolder(pstrPath); }
+void CPaintManagerUI::SetInstancePath(LPCTSTR pstrPath) {
+    Paths().instance = NormalizeFolder(pstrPath);
+}
 
 CDuiString CPaintManagerUI::GetResourcePath() {
     if (Paths().resource.empty()) return GetInstancePath();
@@ -254,7 +256,8 @@ bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* pFilter) {
 }
 
 bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) {
-    if (!pFilter || std::find(m_aMessageFilters.begin(), m_aMessageFilters.end(), pFilter) != m_aMessageFilters.end())
+    if (!pFilter ||
+        std::find(m_aMessageFilters.begin(), m_aMessageFilters.end(), pFilter) != m_aMessageFilters.end())
         return false;
     m_aMessageFilters.push_back(pFilter);
     return true;
@@ -281,7 +284,8 @@ bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam,
 
 void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     if (pControl == m_pFocus) return;
-    if (pControl && (pControl->GetManager() != this || !pControl->IsVisible() || !pControl->IsEnabled())) return;
+    if (pControl && (pControl->GetManager() != this || !pControl->IsVisible() || !pControl->IsEnabled()))
+        return;
     DispatchScope scope(this);
     if (pControl && m_hWndPaint && ::IsWindow(m_hWndPaint) && ::GetFocus() != m_hWndPaint &&
         ::IsWindowVisible(m_hWndPaint))
@@ -330,7 +334,9 @@ void CPaintManagerUI::RemoveOptionGroup(LPCTSTR pStrGroupName, CControlUI* pCont
     if (group.empty()) m_mOptionGroup.erase(it);
 }
 
-void CPaintManagerUI::RemoveAllOptionGroups() { m_mOptionGroup.clear(); }
+void CPaintManagerUI::RemoveAllOptionGroups() {
+    m_mOptionGroup.clear();
+}
 
 void CPaintManagerUI::AddDefaultAttributeList(LPCTSTR pStrControlName, LPCTSTR pStrControlAttrList) {
     if (!pStrControlName) return;
@@ -353,7 +359,8 @@ bool CPaintManagerUI::RemoveDefaultAttributeList(LPCTSTR pStrControlName) {
     return m_DefaultAttrHash.erase(key) > 0;
 }
 
-int CPaintManagerUI::AddFont(int id, LPCTSTR pStrFontName, int nSize, bool bBold, bool bUnderline, bool bItalic) {
+int CPaintManagerUI::AddFont(int id, LPCTSTR pStrFontName, int nSize, bool bBold, bool bUnderline,
+                             bool bItalic) {
     if (id < 0) id = m_aFonts.empty() ? 0 : m_aFonts.rbegin()->first + 1;
     TFontInfo& f = m_aFonts[id];
     f.sFontName = pStrFontName ? pStrFontName : "";
@@ -369,7 +376,8 @@ const TFontInfo* CPaintManagerUI::GetFontInfo(int id) const {
     return it == m_aFonts.end() ? &m_DefaultFont : &it->second;
 }
 
-void CPaintManagerUI::SetDefaultFont(LPCTSTR pStrFontName, int nSize, bool bBold, bool bUnderline, bool bItalic) {
+void CPaintManagerUI::SetDefaultFont(LPCTSTR pStrFontName, int nSize, bool bBold, bool bUnderline,
+                                     bool bItalic) {
     m_DefaultFont.sFontName = pStrFontName && *pStrFontName ? pStrFontName : "WenQuanYi Micro Hei";
     m_DefaultFont.iSize = nSize > 0 ? nSize : 12;
     m_DefaultFont.bBold = bBold;
@@ -455,7 +463,8 @@ bool CPaintManagerUI::Render() {
 
 bool CPaintManagerUI::SaveToPng(LPCTSTR pstrPath) {
     if (!pstrPath || !Render()) return false;
-    return cairo_surface_write_to_png(static_cast<cairo_surface_t*>(m_pSurface), pstrPath) == CAIRO_STATUS_SUCCESS;
+    return cairo_surface_write_to_png(static_cast<cairo_surface_t*>(m_pSurface), pstrPath) ==
+           CAIRO_STATUS_SUCCESS;
 }
 
 const uint32_t* CPaintManagerUI::GetPixels(int* width, int* height, int* stride) const {

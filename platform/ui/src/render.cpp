@@ -18,11 +18,13 @@ namespace {
 
 const char* kFallbackFamily = "WenQuanYi Micro Hei";
 
-cairo_t* Cr(HDC hDC) { return static_cast<cairo_t*>(hDC->GetCairo()); }
+cairo_t* Cr(HDC hDC) {
+    return static_cast<cairo_t*>(hDC->GetCairo());
+}
 
 void SetColor(cairo_t* cr, DWORD color) {
-    cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
-                          ((color >> 24) & 0xFF) / 255.0);
+    cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                          (color & 0xFF) / 255.0, ((color >> 24) & 0xFF) / 255.0);
 }
 
 // A 1x1 surface for measuring text without a window (UI thread only, made once).
@@ -36,17 +38,29 @@ cairo_t* MeasureContext() {
     return cr;
 }
 
-PangoFontDescription* FontFor(CPaintManagerUI* pm, int iFont) {
+// Font descriptions by family, size and style, made once (UI thread only).
+const PangoFontDescription* FontFor(CPaintManagerUI* pm, int iFont) {
+    static std::map<std::string, PangoFontDescription*> cache;
     TFontInfo fallback;
     fallback.sFontName = kFallbackFamily;
     const TFontInfo* f = pm ? (iFont >= 0 ? pm->GetFontInfo(iFont) : pm->GetDefaultFontInfo()) : &fallback;
+    std::string key = f->sFontName + "|" + std::to_string(f->iSize) + (f->bBold ? "b" : "") + (f->bItalic ? "i" : "");
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
     std::string family = f->sFontName.empty() ? std::string(kFallbackFamily) : f->sFontName + "," + kFallbackFamily;
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, family.c_str());
     pango_font_description_set_absolute_size(d, std::max(1, f->iSize) * PANGO_SCALE);
     if (f->bBold) pango_font_description_set_weight(d, PANGO_WEIGHT_BOLD);
     if (f->bItalic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
+    cache.emplace(key, d);
     return d;
+}
+
+// One text context for every layout: making a context per text is the costly part of pango.
+PangoContext* SharedContext() {
+    static PangoContext* ctx = pango_cairo_create_context(MeasureContext());
+    return ctx;
 }
 
 bool FontUnderlined(CPaintManagerUI* pm, int iFont) {
@@ -55,11 +69,9 @@ bool FontUnderlined(CPaintManagerUI* pm, int iFont) {
     return f->bUnderline;
 }
 
-PangoLayout* MakeLayout(cairo_t* cr, CPaintManagerUI* pm, int iFont, UINT uStyle, int width) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* d = FontFor(pm, iFont);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
+PangoLayout* MakeLayout(cairo_t* /*cr*/, CPaintManagerUI* pm, int iFont, UINT uStyle, int width) {
+    PangoLayout* layout = pango_layout_new(SharedContext());
+    pango_layout_set_font_description(layout, FontFor(pm, iFont));
     if (uStyle & DT_SINGLELINE) pango_layout_set_single_paragraph_mode(layout, TRUE);
     if ((uStyle & DT_WORDBREAK) && width > 0) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
@@ -73,6 +85,27 @@ PangoLayout* MakeLayout(cairo_t* cr, CPaintManagerUI* pm, int iFont, UINT uStyle
                                            : (uStyle & DT_RIGHT) ? PANGO_ALIGN_RIGHT
                                                                  : PANGO_ALIGN_LEFT);
     }
+    return layout;
+}
+
+// Laid-out short one-line texts by font, style and text: list cells repeat the same few texts,
+// and shaping is the costly part of drawing them (UI thread only; emptied when it grows large).
+PangoLayout* CachedLineLayout(CPaintManagerUI* pm, int iFont, UINT uStyle, int width, const char* text) {
+    static std::map<std::string, PangoLayout*> cache;
+    const PangoFontDescription* font = FontFor(pm, iFont);
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(reinterpret_cast<const char*>(&uStyle), sizeof uStyle);
+    if (uStyle & DT_END_ELLIPSIS) key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    key += text;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    if (cache.size() >= 8192) {
+        for (auto& e : cache) g_object_unref(e.second);
+        cache.clear();
+    }
+    PangoLayout* layout = MakeLayout(nullptr, pm, iFont, uStyle, width);
+    pango_layout_set_text(layout, text, -1);
+    cache.emplace(key, layout);
     return layout;
 }
 
@@ -102,7 +135,6 @@ void ShowLayout(HDC hDC, PangoLayout* layout, RECT& rc, DWORD color, UINT uStyle
     cairo_clip(cr);
     SetColor(cr, color ? color : 0xFF000000);
     cairo_move_to(cr, x, y);
-    pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
 }
@@ -151,7 +183,8 @@ std::string HtmlToMarkup(const char* text) {
         } else if (!closing && kind == 'c' && (name.size() == 1 || name[1] == ' ')) {
             DWORD color = ParseColor(name.size() > 1 ? name.c_str() + 2 : "");
             char span[64];
-            snprintf(span, sizeof span, "<span foreground=\"#%06X\">", static_cast<unsigned>(color & 0xFFFFFF));
+            snprintf(span, sizeof span, "<span foreground=\"#%06X\">",
+                     static_cast<unsigned>(color & 0xFFFFFF));
             out += span;
             open.push_back("span");
         } else if (closing && !open.empty() &&
@@ -193,7 +226,8 @@ cairo_surface_t* LoadBmp(const std::string& path, DWORD mask) {
     int stride = cairo_image_surface_get_stride(s);
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
-        auto* src = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
+        auto* src = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(argb->pixels) +
+                                                      y * argb->pitch);
         auto* out = reinterpret_cast<uint32_t*>(dst + y * stride);
         for (int x = 0; x < argb->w; ++x) {
             uint32_t px = src[x] | 0xFF000000u;
@@ -274,7 +308,9 @@ void CPaintContext::PushClip(const RECT& rc) {
     cairo_clip(cr);
 }
 
-void CPaintContext::PopClip() { cairo_restore(static_cast<cairo_t*>(m_cairo)); }
+void CPaintContext::PopClip() {
+    cairo_restore(static_cast<cairo_t*>(m_cairo));
+}
 
 void CRenderEngine::DrawColor(HDC hDC, const RECT& rc, DWORD color) {
     if ((color >> 24) == 0) return;
@@ -315,15 +351,18 @@ void CRenderEngine::DrawRect(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColo
     SetColor(cr, dwPenColor);
     cairo_set_line_width(cr, nSize);
     double half = nSize / 2.0;
-    cairo_rectangle(cr, rc.left + half, rc.top + half, rc.right - rc.left - nSize, rc.bottom - rc.top - nSize);
+    cairo_rectangle(cr, rc.left + half, rc.top + half, rc.right - rc.left - nSize,
+                    rc.bottom - rc.top - nSize);
     cairo_stroke(cr);
 }
 
-void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int nSize, int width, int height, DWORD dwPenColor) {
+void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int nSize, int width, int height,
+                                  DWORD dwPenColor) {
     cairo_t* cr = Cr(hDC);
     double r = std::max(1, std::min(width, height)) / 2.0;
     double half = nSize / 2.0;
-    double x = rc.left + half, y = rc.top + half, w = rc.right - rc.left - nSize, h = rc.bottom - rc.top - nSize;
+    double x = rc.left + half, y = rc.top + half, w = rc.right - rc.left - nSize,
+           h = rc.bottom - rc.top - nSize;
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
     cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
@@ -335,13 +374,19 @@ void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int nSize, int width,
     cairo_stroke(cr);
 }
 
-void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText, DWORD dwTextColor,
-                             int iFont, UINT uStyle) {
+void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText,
+                             DWORD dwTextColor, int iFont, UINT uStyle) {
     if (!pstrText) return;
     cairo_t* cr = (uStyle & DT_CALCRECT) || !hDC ? MeasureContext() : Cr(hDC);
+    bool underlined = FontUnderlined(pManager, iFont);
+    if ((uStyle & DT_SINGLELINE) && !(uStyle & DT_WORDBREAK) && !underlined && strlen(pstrText) <= 64) {
+        PangoLayout* cached = CachedLineLayout(pManager, iFont, uStyle & ~DT_CALCRECT, rc.right - rc.left, pstrText);
+        if (hDC || (uStyle & DT_CALCRECT)) ShowLayout(hDC, cached, rc, dwTextColor, uStyle);
+        return;
+    }
     PangoLayout* layout = MakeLayout(cr, pManager, iFont, uStyle, rc.right - rc.left);
     pango_layout_set_text(layout, pstrText, -1);
-    if (FontUnderlined(pManager, iFont)) {
+    if (underlined) {
         PangoAttrList* attrs = pango_attr_list_new();
         pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
         pango_layout_set_attributes(layout, attrs);
@@ -351,8 +396,8 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTS
     g_object_unref(layout);
 }
 
-void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText, DWORD dwTextColor,
-                                 int iFont, UINT uStyle) {
+void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText,
+                                 DWORD dwTextColor, int iFont, UINT uStyle) {
     if (!pstrText) return;
     cairo_t* cr = (uStyle & DT_CALCRECT) || !hDC ? MeasureContext() : Cr(hDC);
     PangoLayout* layout = MakeLayout(cr, pManager, iFont, uStyle & ~DT_SINGLELINE, rc.right - rc.left);
@@ -365,14 +410,15 @@ void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, L
     g_object_unref(layout);
 }
 
-SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, LPCTSTR pstrText, int iFont, UINT uStyle, int width) {
+SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, LPCTSTR pstrText, int iFont, UINT uStyle,
+                                int width) {
     RECT rc{0, 0, width, 0};
     DrawText(nullptr, pManager, rc, pstrText ? pstrText : "", 0, iFont, (uStyle | DT_CALCRECT));
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* /*pManager*/, const RECT& rcItem, const RECT& rcPaint,
-                                    LPCTSTR pStrImage, LPCTSTR pStrModify) {
+bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* /*pManager*/, const RECT& rcItem,
+                                    const RECT& rcPaint, LPCTSTR pStrImage, LPCTSTR pStrModify) {
     if (!pStrImage || !*pStrImage) return false;
     std::string file;
     std::map<std::string, std::string> attrs;
@@ -398,7 +444,8 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* /*pManager*/, cons
     RECT corner = attrs.count("corner") ? ParseRect(attrs["corner"].c_str()) : RECT{0, 0, 0, 0};
     cairo_t* cr = Cr(hDC);
     cairo_save(cr);
-    cairo_rectangle(cr, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top);
+    cairo_rectangle(cr, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left,
+                    rcPaint.bottom - rcPaint.top);
     cairo_clip(cr);
     // Nine parts: the corners keep their size, edges and centre stretch.
     int sx[4] = {src.left, src.left + corner.left, src.right - corner.right, src.right};
@@ -407,7 +454,8 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* /*pManager*/, cons
     int dy[4] = {dst.top, dst.top + corner.top, dst.bottom - corner.bottom, dst.bottom};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            DrawPart(cr, img, RECT{sx[i], sy[j], sx[i + 1], sy[j + 1]}, RECT{dx[i], dy[j], dx[i + 1], dy[j + 1]});
+            DrawPart(cr, img, RECT{sx[i], sy[j], sx[i + 1], sy[j + 1]},
+                     RECT{dx[i], dy[j], dx[i + 1], dy[j + 1]});
     cairo_restore(cr);
     return true;
 }
@@ -422,12 +470,15 @@ void CRenderEngine::FreeImageCache() {
 // ---- Text layout for edits ----
 
 CTextLayoutUI::CTextLayoutUI(CPaintManagerUI* pManager, int iFont, const std::string& text, int wrapWidth) {
-    PangoLayout* layout = MakeLayout(MeasureContext(), pManager, iFont, wrapWidth > 0 ? DT_WORDBREAK : 0, wrapWidth);
+    PangoLayout* layout =
+        MakeLayout(MeasureContext(), pManager, iFont, wrapWidth > 0 ? DT_WORDBREAK : 0, wrapWidth);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     m_layout = layout;
 }
 
-CTextLayoutUI::~CTextLayoutUI() { g_object_unref(static_cast<PangoLayout*>(m_layout)); }
+CTextLayoutUI::~CTextLayoutUI() {
+    g_object_unref(static_cast<PangoLayout*>(m_layout));
+}
 
 SIZE CTextLayoutUI::GetSize() const {
     int w = 0, h = 0;
@@ -476,8 +527,8 @@ std::vector<RECT> CTextLayoutUI::RangeRects(size_t from, size_t to) const {
             int n = 0;
             pango_layout_line_get_x_ranges(line, a, b, &ranges, &n);
             for (int i = 0; i < n; ++i)
-                rects.push_back(RECT{ranges[2 * i] / PANGO_SCALE, y0 / PANGO_SCALE, ranges[2 * i + 1] / PANGO_SCALE,
-                                     y1 / PANGO_SCALE});
+                rects.push_back(RECT{ranges[2 * i] / PANGO_SCALE, y0 / PANGO_SCALE,
+                                     ranges[2 * i + 1] / PANGO_SCALE, y1 / PANGO_SCALE});
             g_free(ranges);
         }
     } while (pango_layout_iter_next_line(it));
@@ -491,7 +542,6 @@ void CTextLayoutUI::Draw(HDC hDC, int x, int y, DWORD color) const {
     cairo_save(cr);
     SetColor(cr, color ? color : 0xFF000000);
     cairo_move_to(cr, x, y);
-    pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
 }

@@ -35,7 +35,9 @@ CRichEditUI::CRichEditUI() {
     m_dwBackColor = 0xFFFFFFFF;
 }
 
-LPCTSTR CRichEditUI::GetClass() const { return "RichEdit"; }
+LPCTSTR CRichEditUI::GetClass() const {
+    return "RichEdit";
+}
 
 void* CRichEditUI::GetInterface(LPCTSTR pstrName) {
     if (StrEqNoCase(pstrName, "RichEdit")) return static_cast<CRichEditUI*>(this);
@@ -62,7 +64,9 @@ void CRichEditUI::SetText(LPCTSTR pstrText) {
     ChangeText(NormalizeLineEnds(pstrText), false);
 }
 
-long CRichEditUI::GetTextLength() const { return Utf16Length(m_sText); }
+long CRichEditUI::GetTextLength() const {
+    return Utf16Length(m_sText);
+}
 
 DWORD CRichEditUI::SetEventMask(DWORD dwEventMask) {
     DWORD old = m_dwEventMask;
@@ -143,7 +147,9 @@ int CRichEditUI::WrapWidth() const {
     return m_bWordWrap ? std::max(1, static_cast<int>(rc.right - rc.left)) : 0;
 }
 
-bool CRichEditUI::IsEmptyRect() const { return m_rcItem.right <= m_rcItem.left || m_rcItem.bottom <= m_rcItem.top; }
+bool CRichEditUI::IsEmptyRect() const {
+    return m_rcItem.right <= m_rcItem.left || m_rcItem.bottom <= m_rcItem.top;
+}
 
 void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
@@ -155,7 +161,9 @@ void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
     ProcessScrollBar(inner, 0, needed);
 }
 
-SIZE CRichEditUI::EstimateSize(SIZE szAvailable) { return CControlUI::EstimateSize(szAvailable); }
+SIZE CRichEditUI::EstimateSize(SIZE szAvailable) {
+    return CControlUI::EstimateSize(szAvailable);
+}
 
 void CRichEditUI::ScrollCaretIntoView() {
     if (IsEmptyRect()) return;
@@ -184,97 +192,98 @@ void CRichEditUI::DoEvent(TEventUI& event) {
         return layout.HitTest(pt.x - rc.left, pt.y - rc.top + m_szScrollPos.cy);
     };
     switch (event.Type) {
-    case UIEVENT_SETFOCUS:
-        m_bFocused = true;
-        Invalidate();
-        return;
-    case UIEVENT_KILLFOCUS:
-        m_bFocused = false;
-        Invalidate();
-        return;
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_MOUSEMOVE:
-        if (!IsEnabled()) return;
-        if (event.Type == UIEVENT_MOUSEMOVE && !(event.wKeyState & MK_LBUTTON)) return;
-        m_edit.caret = hitAt(event.ptMouse);
-        if (event.Type == UIEVENT_BUTTONDOWN && !shift) m_edit.anchor = m_edit.caret;
-        Invalidate();
-        return;
-    case UIEVENT_DBLCLICK:
-        m_edit.anchor = 0;
-        m_edit.caret = m_sText.size();
-        Invalidate();
-        return;
-    case UIEVENT_BUTTONUP:
-        return;
-    case UIEVENT_CHAR: {
-        if (m_bReadOnly || ctrl || event.chKey < 0x20 || event.chKey == 0x7F) return;
-        std::string utf8;
-        AppendUtf8(utf8, event.chKey);
-        ReplaceSel(utf8.c_str());
-        return;
-    }
-    case UIEVENT_KEYDOWN: {
-        uint32_t k = event.chKey;
-        auto move = [&](size_t to) {
-            m_edit.caret = to;
-            if (!shift) m_edit.anchor = to;
-            ScrollCaretIntoView();
+        case UIEVENT_SETFOCUS:
+            m_bFocused = true;
             Invalidate();
-        };
-        if (k == VK_RETURN) {
-            if (!m_bWantReturn) {
-                if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
-            } else if (!m_bReadOnly) {
-                ReplaceSel("\r");
-            }
-        } else if (k == VK_BACK || k == VK_DELETE) {
-            if (m_bReadOnly) return;
-            if (!m_edit.HasSelection()) {
-                if (k == VK_BACK && m_edit.caret == 0) return;
-                if (k == VK_DELETE && m_edit.caret >= m_sText.size()) return;
-                m_edit.anchor = k == VK_BACK ? PrevChar(m_sText, m_edit.caret) : NextChar(m_sText, m_edit.caret);
-            }
-            ReplaceSel("");
-        } else if (k == VK_LEFT) {
-            move(PrevChar(m_sText, m_edit.caret));
-        } else if (k == VK_RIGHT) {
-            move(NextChar(m_sText, m_edit.caret));
-        } else if (k == VK_UP || k == VK_DOWN) {
-            CTextLayoutUI layout(m_pManager, m_iFont, m_sText, WrapWidth());
-            RECT c = layout.CaretRect(m_edit.caret);
-            int y = k == VK_UP ? c.top - 1 : c.bottom + 1;
-            move(y < 0 ? 0 : layout.HitTest(c.left, y));
-        } else if (k == VK_HOME) {
-            move(ctrl ? 0 : [&] {
-                size_t p = m_edit.caret;
-                while (p > 0 && m_sText[p - 1] != '\r') --p;
-                return p;
-            }());
-        } else if (k == VK_END) {
-            move(ctrl ? m_sText.size() : [&] {
-                size_t p = m_sText.find('\r', m_edit.caret);
-                return p == std::string::npos ? m_sText.size() : p;
-            }());
-        } else if (k == VK_PRIOR) {
-            PageUp();
-        } else if (k == VK_NEXT) {
-            PageDown();
-        } else if (ctrl && k == 'A') {
-            SetSel(0, -1);
-        } else if (ctrl && (k == 'C' || k == 'X')) {
-            if (!m_edit.HasSelection()) return;
-            SetClipboardText(GetSelText());
-            if (k == 'X' && !m_bReadOnly) ReplaceSel("");
-        } else if (ctrl && k == 'V') {
-            if (!m_bReadOnly) ReplaceSel(ClipboardText().c_str());
-        } else {
-            CContainerUI::DoEvent(event);
+            return;
+        case UIEVENT_KILLFOCUS:
+            m_bFocused = false;
+            Invalidate();
+            return;
+        case UIEVENT_BUTTONDOWN:
+        case UIEVENT_MOUSEMOVE:
+            if (!IsEnabled()) return;
+            if (event.Type == UIEVENT_MOUSEMOVE && !(event.wKeyState & MK_LBUTTON)) return;
+            m_edit.caret = hitAt(event.ptMouse);
+            if (event.Type == UIEVENT_BUTTONDOWN && !shift) m_edit.anchor = m_edit.caret;
+            Invalidate();
+            return;
+        case UIEVENT_DBLCLICK:
+            m_edit.anchor = 0;
+            m_edit.caret = m_sText.size();
+            Invalidate();
+            return;
+        case UIEVENT_BUTTONUP:
+            return;
+        case UIEVENT_CHAR: {
+            if (m_bReadOnly || ctrl || event.chKey < 0x20 || event.chKey == 0x7F) return;
+            std::string utf8;
+            AppendUtf8(utf8, event.chKey);
+            ReplaceSel(utf8.c_str());
+            return;
         }
-        return;
-    }
-    default:
-        break;
+        case UIEVENT_KEYDOWN: {
+            uint32_t k = event.chKey;
+            auto move = [&](size_t to) {
+                m_edit.caret = to;
+                if (!shift) m_edit.anchor = to;
+                ScrollCaretIntoView();
+                Invalidate();
+            };
+            if (k == VK_RETURN) {
+                if (!m_bWantReturn) {
+                    if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
+                } else if (!m_bReadOnly) {
+                    ReplaceSel("\r");
+                }
+            } else if (k == VK_BACK || k == VK_DELETE) {
+                if (m_bReadOnly) return;
+                if (!m_edit.HasSelection()) {
+                    if (k == VK_BACK && m_edit.caret == 0) return;
+                    if (k == VK_DELETE && m_edit.caret >= m_sText.size()) return;
+                    m_edit.anchor =
+                        k == VK_BACK ? PrevChar(m_sText, m_edit.caret) : NextChar(m_sText, m_edit.caret);
+                }
+                ReplaceSel("");
+            } else if (k == VK_LEFT) {
+                move(PrevChar(m_sText, m_edit.caret));
+            } else if (k == VK_RIGHT) {
+                move(NextChar(m_sText, m_edit.caret));
+            } else if (k == VK_UP || k == VK_DOWN) {
+                CTextLayoutUI layout(m_pManager, m_iFont, m_sText, WrapWidth());
+                RECT c = layout.CaretRect(m_edit.caret);
+                int y = k == VK_UP ? c.top - 1 : c.bottom + 1;
+                move(y < 0 ? 0 : layout.HitTest(c.left, y));
+            } else if (k == VK_HOME) {
+                move(ctrl ? 0 : [&] {
+                    size_t p = m_edit.caret;
+                    while (p > 0 && m_sText[p - 1] != '\r') --p;
+                    return p;
+                }());
+            } else if (k == VK_END) {
+                move(ctrl ? m_sText.size() : [&] {
+                    size_t p = m_sText.find('\r', m_edit.caret);
+                    return p == std::string::npos ? m_sText.size() : p;
+                }());
+            } else if (k == VK_PRIOR) {
+                PageUp();
+            } else if (k == VK_NEXT) {
+                PageDown();
+            } else if (ctrl && k == 'A') {
+                SetSel(0, -1);
+            } else if (ctrl && (k == 'C' || k == 'X')) {
+                if (!m_edit.HasSelection()) return;
+                SetClipboardText(GetSelText());
+                if (k == 'X' && !m_bReadOnly) ReplaceSel("");
+            } else if (ctrl && k == 'V') {
+                if (!m_bReadOnly) ReplaceSel(ClipboardText().c_str());
+            } else {
+                CContainerUI::DoEvent(event);
+            }
+            return;
+        }
+        default:
+            break;
     }
     CContainerUI::DoEvent(event);
 }
@@ -291,12 +300,14 @@ void CRichEditUI::DoPaint(HDC hDC, const RECT& rcPaint) {
         int x = rc.left, y = rc.top - m_szScrollPos.cy;
         if (m_bFocused && m_edit.HasSelection()) {
             for (RECT r : layout.RangeRects(m_edit.SelStart(), m_edit.SelEnd()))
-                CRenderEngine::DrawColor(hDC, RECT{x + r.left, y + r.top, x + r.right, y + r.bottom}, 0xFFADD6FF);
+                CRenderEngine::DrawColor(hDC, RECT{x + r.left, y + r.top, x + r.right, y + r.bottom},
+                                         0xFFADD6FF);
         }
         layout.Draw(hDC, x, y, IsEnabled() ? m_dwTextColor : 0xFFA0A0A0);
         if (m_bFocused && !m_bReadOnly) {
             RECT c = layout.CaretRect(m_edit.caret);
-            CRenderEngine::DrawColor(hDC, RECT{x + c.left, y + c.top, x + c.left + 1, y + c.bottom}, 0xFF000000);
+            CRenderEngine::DrawColor(hDC, RECT{x + c.left, y + c.top, x + c.left + 1, y + c.bottom},
+                                     0xFF000000);
         }
     }
     PaintBorder(hDC);
@@ -321,8 +332,9 @@ void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
         m_rcTextPadding = ParseRect(v);
     else if (strcmp(name, "maxchar") == 0)
         SetLimitText(atoi(v));
-    else if (strcmp(name, "rich") == 0 || strcmp(name, "wanttab") == 0 || strcmp(name, "wantctrlreturn") == 0 ||
-             strcmp(name, "transparent") == 0 || strcmp(name, "autovscroll") == 0)
+    else if (strcmp(name, "rich") == 0 || strcmp(name, "wanttab") == 0 ||
+             strcmp(name, "wantctrlreturn") == 0 || strcmp(name, "transparent") == 0 ||
+             strcmp(name, "autovscroll") == 0)
         return;
     else
         CContainerUI::SetAttribute(pstrName, pstrValue);

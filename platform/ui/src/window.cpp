@@ -11,7 +11,8 @@ namespace DuiLib {
 
 CWindowWnd::~CWindowWnd() {
     // A window whose object goes first must not call into it any more.
-    if (m_hWnd && ::IsWindow(m_hWnd) && ::GetWindowLongPtr(m_hWnd, GWLP_USERDATA) == reinterpret_cast<intptr_t>(this))
+    if (m_hWnd && ::IsWindow(m_hWnd) &&
+        ::GetWindowLongPtr(m_hWnd, GWLP_USERDATA) == reinterpret_cast<intptr_t>(this))
         ::SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
 }
 
@@ -26,22 +27,23 @@ bool CWindowWnd::RegisterWindowClass() {
     return true;
 }
 
-HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
-                        int cy) {
+HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y,
+                        int cx, int cy) {
     RegisterWindowClass();
-    m_hWnd = ::CreateWindowEx(dwExStyle, GetWindowClassName(), pstrName ? pstrName : "", dwStyle, x, y, cx, cy,
-                              hwndParent, this);
+    m_hWnd = ::CreateWindowEx(dwExStyle, GetWindowClassName(), pstrName ? pstrName : "", dwStyle, x, y, cx,
+                              cy, hwndParent, this);
     return m_hWnd;
 }
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc) {
-    return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    return Create(hwndParent, pstrName, dwStyle, dwExStyle, rc.left, rc.top, rc.right - rc.left,
+                  rc.bottom - rc.top);
 }
 
 HWND CWindowWnd::Subclass(HWND hWnd) {
     if (!hWnd || !::IsWindow(hWnd)) return nullptr;
-    m_OldWndProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hWnd, GWLP_WNDPROC,
-                                                                 reinterpret_cast<intptr_t>(&CWindowWnd::__WndProc)));
+    m_OldWndProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<intptr_t>(&CWindowWnd::__WndProc)));
     ::SetWindowLongPtr(hWnd, GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
     m_hWnd = hWnd;
     m_bSubclassed = true;
@@ -162,7 +164,9 @@ LRESULT WindowImplBase::ResponseDefaultKeyEvent(WPARAM wParam) {
     return FALSE;
 }
 
-CControlUI* WindowImplBase::CreateControl(LPCTSTR /*pstrClass*/) { return nullptr; }
+CControlUI* WindowImplBase::CreateControl(LPCTSTR /*pstrClass*/) {
+    return nullptr;
+}
 
 LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM /*lParam*/, bool& bHandled) {
     if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
@@ -306,26 +310,66 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     LRESULT lRes = 0;
     BOOL bHandled = TRUE;
     switch (uMsg) {
-    case WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
-    case WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
-    case WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
-    case WM_NCACTIVATE: lRes = OnNcActivate(uMsg, wParam, lParam, bHandled); break;
-    case WM_NCCALCSIZE: lRes = OnNcCalcSize(uMsg, wParam, lParam, bHandled); break;
-    case WM_NCPAINT: lRes = OnNcPaint(uMsg, wParam, lParam, bHandled); break;
-    case WM_NCHITTEST: lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled); break;
-    case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;
-    case WM_MOUSEWHEEL: lRes = OnMouseWheel(uMsg, wParam, lParam, bHandled); break;
-    case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
-    case WM_CHAR: lRes = OnChar(uMsg, wParam, lParam, bHandled); break;
-    case WM_SYSCOMMAND: lRes = OnSysCommand(uMsg, wParam, lParam, bHandled); break;
-    case WM_KEYDOWN: lRes = OnKeyDown(uMsg, wParam, lParam, bHandled); break;
-    case WM_KILLFOCUS: lRes = OnKillFocus(uMsg, wParam, lParam, bHandled); break;
-    case WM_SETFOCUS: lRes = OnSetFocus(uMsg, wParam, lParam, bHandled); break;
-    case WM_LBUTTONUP: lRes = OnLButtonUp(uMsg, wParam, lParam, bHandled); break;
-    case WM_LBUTTONDOWN: lRes = OnLButtonDown(uMsg, wParam, lParam, bHandled); break;
-    case WM_MOUSEMOVE: lRes = OnMouseMove(uMsg, wParam, lParam, bHandled); break;
-    case WM_MOUSEHOVER: lRes = OnMouseHover(uMsg, wParam, lParam, bHandled); break;
-    default: bHandled = FALSE; break;
+        case WM_CREATE:
+            lRes = OnCreate(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_CLOSE:
+            lRes = OnClose(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_DESTROY:
+            lRes = OnDestroy(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_NCACTIVATE:
+            lRes = OnNcActivate(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_NCCALCSIZE:
+            lRes = OnNcCalcSize(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_NCPAINT:
+            lRes = OnNcPaint(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_NCHITTEST:
+            lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_GETMINMAXINFO:
+            lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_MOUSEWHEEL:
+            lRes = OnMouseWheel(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_SIZE:
+            lRes = OnSize(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_CHAR:
+            lRes = OnChar(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_SYSCOMMAND:
+            lRes = OnSysCommand(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_KEYDOWN:
+            lRes = OnKeyDown(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_KILLFOCUS:
+            lRes = OnKillFocus(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_SETFOCUS:
+            lRes = OnSetFocus(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_LBUTTONUP:
+            lRes = OnLButtonUp(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_LBUTTONDOWN:
+            lRes = OnLButtonDown(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_MOUSEMOVE:
+            lRes = OnMouseMove(uMsg, wParam, lParam, bHandled);
+            break;
+        case WM_MOUSEHOVER:
+            lRes = OnMouseHover(uMsg, wParam, lParam, bHandled);
+            break;
+        default:
+            bHandled = FALSE;
+            break;
     }
     if (bHandled) return lRes;
     bHandled = FALSE;

@@ -181,8 +181,8 @@ class Device {
     uint64_t generation_ = 1;  // bumped whenever the device leaves the bus
     bool busy_ = false;        // a test program runs: transfers are held
     uint64_t busy_token_ = 0;  // which program run the pending completion belongs to
-    SparseStore memory_{16};
-    SparseStore flash_{21};
+    SparseStore memory_{16};   // 64 KiB chunks over the 32-bit address space
+    SparseStore flash_{21};    // 2 MiB chunks (huge pages), byte offset = sector * 512
     std::map<uint32_t, std::vector<uint8_t>> tagged_;
     std::map<uint32_t, bool> tagged_complete_;
     uint32_t keys_erased_ = 0;

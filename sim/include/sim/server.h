@@ -54,6 +54,7 @@ class Server {
     void Accept(Served& served);
     void ServeControl(Served& served);
     void ServeConnection(std::shared_ptr<Device> device, std::string name, int fd);
+    void ServeTransfers(Device& device, int fd);
     void Forget(const std::string& name, int fd);
 
     std::string dir_;

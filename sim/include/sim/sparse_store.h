@@ -28,11 +28,14 @@ class SparseStore {
     uint8_t* ChunkFor(uint64_t index);
     const uint8_t* FindChunk(uint64_t index) const;
 
-    // calloc'd: large blocks come straight from the kernel as zero pages, with no clearing pass.
+    // Chunks of 2 MiB and more are mapped straight from the kernel as huge pages (zero, one
+    // fault each); smaller ones are calloc'd. The deleter knows which.
     struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+        size_t mapped = 0;  // bytes mapped, 0 for calloc'd memory
+        void operator()(uint8_t* p) const;
     };
     using Chunk = std::unique_ptr<uint8_t[], Free>;
+    Chunk NewChunk() const;
 
     unsigned chunk_bits_;
     std::unordered_map<uint64_t, Chunk> chunks_;

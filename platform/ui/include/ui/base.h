@@ -27,7 +27,7 @@ typedef CPaintContext* HDC;
 
 // The kit string: a std::string with the helpers the kit's users expect.
 class CDuiString : public std::string {
-public:
+  public:
     using std::string::string;
     CDuiString() = default;
     CDuiString(const std::string& s) : std::string(s) {}
@@ -63,7 +63,7 @@ struct STRINGorID {
 };
 
 class CDuiRect : public RECT {
-public:
+  public:
     CDuiRect() : RECT{0, 0, 0, 0} {}
     CDuiRect(const RECT& r) : RECT(r) {}
     CDuiRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
@@ -85,13 +85,13 @@ inline bool operator==(const RECT& a, const RECT& b) {
 }
 
 class CDuiSize : public SIZE {
-public:
+  public:
     CDuiSize() : SIZE{0, 0} {}
     CDuiSize(int x, int y) : SIZE{x, y} {}
 };
 
 class CDuiPoint : public POINT {
-public:
+  public:
     CDuiPoint() : POINT{0, 0} {}
     CDuiPoint(int x, int y) : POINT{x, y} {}
     explicit CDuiPoint(LPARAM lParam) : POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)} {}
@@ -149,19 +149,19 @@ struct TNotifyUI {
 };
 
 class INotifyUI {
-public:
+  public:
     virtual void Notify(TNotifyUI& msg) = 0;
 
-protected:
+  protected:
     ~INotifyUI() = default;
 };
 
 // A filter that sees the window's messages before the paint manager does.
 class IMessageFilterUI {
-public:
+  public:
     virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
 
-protected:
+  protected:
     ~IMessageFilterUI() = default;
 };
 
@@ -186,7 +186,7 @@ protected:
 // A handler takes the TNotifyUI* (or TEventUI*) as void*. Every subscribed handler runs, in
 // subscription order; their answers are not used to stop the walk.
 class CDelegateBase {
-public:
+  public:
     virtual ~CDelegateBase() = default;
     virtual bool Invoke(void* param) const = 0;
     virtual CDelegateBase* Copy() const = 0;
@@ -197,7 +197,7 @@ public:
 
 template <class O, class T>
 class CDelegate : public CDelegateBase {
-public:
+  public:
     typedef bool (T::*Fn)(void*);
     CDelegate(O* object, Fn fn) : m_object(object), m_fn(fn) {}
     bool Invoke(void* param) const override { return (static_cast<T*>(m_object)->*m_fn)(param); }
@@ -207,13 +207,13 @@ public:
         return o && o->m_object == m_object && o->m_fn == m_fn;
     }
 
-private:
+  private:
     O* m_object;
     Fn m_fn;
 };
 
 class CDelegateStatic : public CDelegateBase {
-public:
+  public:
     typedef bool (*Fn)(void*);
     explicit CDelegateStatic(Fn fn) : m_fn(fn) {}
     bool Invoke(void* param) const override { return m_fn(param); }
@@ -223,18 +223,18 @@ public:
         return o && o->m_fn == m_fn;
     }
 
-private:
+  private:
     Fn m_fn;
 };
 
 class CDelegateFunction : public CDelegateBase {
-public:
+  public:
     explicit CDelegateFunction(std::function<bool(void*)> fn) : m_fn(std::move(fn)) {}
     bool Invoke(void* param) const override { return m_fn ? m_fn(param) : true; }
     CDelegateBase* Copy() const override { return new CDelegateFunction(*this); }
     bool Equals(const CDelegateBase&) const override { return false; }
 
-private:
+  private:
     std::function<bool(void*)> m_fn;
 };
 
@@ -242,13 +242,17 @@ template <class O, class T>
 CDelegate<O, T> MakeDelegate(O* object, bool (T::*fn)(void*)) {
     return CDelegate<O, T>(object, fn);
 }
-inline CDelegateStatic MakeDelegate(bool (*fn)(void*)) { return CDelegateStatic(fn); }
-inline CDelegateFunction MakeDelegate(std::function<bool(void*)> fn) { return CDelegateFunction(std::move(fn)); }
+inline CDelegateStatic MakeDelegate(bool (*fn)(void*)) {
+    return CDelegateStatic(fn);
+}
+inline CDelegateFunction MakeDelegate(std::function<bool(void*)> fn) {
+    return CDelegateFunction(std::move(fn));
+}
 
 // An ordered list of handlers. Handlers may subscribe or unsubscribe others (or the control may
 // go away) while the list runs: the walk works on a snapshot and skips handlers removed meanwhile.
 class CEventSource {
-public:
+  public:
     CEventSource() = default;
     CEventSource(const CEventSource&) = delete;
     CEventSource& operator=(const CEventSource&) = delete;
@@ -263,7 +267,7 @@ public:
     size_t GetCount() const { return m_entries.size(); }
     void Clear();
 
-private:
+  private:
     struct Entry {
         std::unique_ptr<CDelegateBase> delegate;
         bool removed = false;

@@ -8,16 +8,16 @@
 namespace DuiLib {
 
 class IDialogBuilderCallback {
-public:
+  public:
     // Answers a new control for a class the kit does not know, or NULL (the element is skipped).
     virtual CControlUI* CreateControl(LPCTSTR pstrClass) = 0;
 
-protected:
+  protected:
     ~IDialogBuilderCallback() = default;
 };
 
 class CDialogBuilder {
-public:
+  public:
     CDialogBuilder();
     ~CDialogBuilder();
     CDialogBuilder(const CDialogBuilder&) = delete;
@@ -36,7 +36,7 @@ public:
     // A new kit control for a class name (the tag names of skins), or NULL.
     static CControlUI* CreateKitControl(LPCTSTR pstrClass);
 
-private:
+  private:
     struct Impl;
     Impl* m_impl;
     CDuiString m_sError;

@@ -7,7 +7,7 @@
 namespace DuiLib {
 
 class IContainerUI {
-public:
+  public:
     virtual CControlUI* GetItemAt(int iIndex) const = 0;
     virtual int GetItemIndex(CControlUI* pControl) const = 0;
     virtual bool SetItemIndex(CControlUI* pControl, int iIndex) = 0;
@@ -20,12 +20,12 @@ public:
     virtual bool RemoveAt(int iIndex, bool bDoNotDestroy = false) = 0;
     virtual void RemoveAll() = 0;
 
-protected:
+  protected:
     ~IContainerUI() = default;
 };
 
 class CContainerUI : public CControlUI, public IContainerUI {
-public:
+  public:
     CContainerUI();
     ~CContainerUI() override;
 
@@ -79,13 +79,14 @@ public:
     void EnsureChildVisible(CControlUI* pControl);
 
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+    void Move(int dx, int dy) override;
     void DoEvent(TEventUI& event) override;
     void DoPaint(HDC hDC, const RECT& rcPaint) override;
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
     CControlUI* FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) override;
 
-protected:
+  protected:
     // The inner rectangle: the item less border, inset and a shown scroll bar.
     RECT GetContentRect() const;
     void SetFloatPos(int iIndex);
@@ -109,14 +110,14 @@ protected:
 };
 
 class CVerticalLayoutUI : public CContainerUI {
-public:
+  public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
 };
 
 class CHorizontalLayoutUI : public CContainerUI {
-public:
+  public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
@@ -125,7 +126,7 @@ public:
 // A page stack: one child shown at a time. SelectItem sends "tabselect" (wParam the new index,
 // lParam the old one) when the selection changes.
 class CTabLayoutUI : public CContainerUI {
-public:
+  public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
 
@@ -140,7 +141,7 @@ public:
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
-protected:
+  protected:
     int m_iCurSel = -1;
 };
 

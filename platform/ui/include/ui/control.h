@@ -33,7 +33,7 @@ enum : UINT {
 typedef CControlUI* (*FINDCONTROLPROC)(CControlUI*, void*);
 
 class CControlUI {
-public:
+  public:
     CControlUI();
     virtual ~CControlUI();
     CControlUI(const CControlUI&) = delete;
@@ -98,6 +98,8 @@ public:
     virtual void SetMinHeight(int cy);
     virtual int GetMaxHeight() const { return m_cxyMax.cy; }
     virtual void SetMaxHeight(int cy);
+    // Moves the control (and what it holds) by an offset without a new layout (scrolling).
+    virtual void Move(int dx, int dy);
     // The rectangle of a floating control relative to its parent.
     void SetFloatPos(const RECT& rc) { m_rcFloat = rc; }
     const RECT& GetFloatPos() const { return m_rcFloat; }
@@ -188,7 +190,7 @@ public:
     CEventSource OnEvent;
     CEventSource OnNotify;
 
-protected:
+  protected:
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;
     CDuiString m_sName;

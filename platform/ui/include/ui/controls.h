@@ -5,7 +5,7 @@
 namespace DuiLib {
 
 class CLabelUI : public CControlUI {
-public:
+  public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
 
@@ -29,7 +29,7 @@ public:
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void PaintText(HDC hDC) override;
 
-protected:
+  protected:
     // The colour the text is drawn in for the control's current state.
     virtual DWORD GetStateTextColor() const;
 
@@ -44,7 +44,7 @@ protected:
 
 // Text that wraps onto several lines.
 class CTextUI : public CLabelUI {
-public:
+  public:
     CTextUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -53,7 +53,7 @@ public:
 // A button sends "click" when it is activated (pressed and released over it, Space or Enter
 // while focused, or Activate()).
 class CButtonUI : public CLabelUI {
-public:
+  public:
     CButtonUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -76,7 +76,7 @@ public:
     void SetPushedTextColor(DWORD dwColor) { m_dwPushedTextColor = dwColor; }
     UINT GetButtonState() const { return m_uButtonState; }
 
-protected:
+  protected:
     DWORD GetStateTextColor() const override;
 
     UINT m_uButtonState = 0;
@@ -93,7 +93,7 @@ protected:
 // one deselects the others. Activation sends "click" first, then changes the state; every state
 // change sends "selectchanged" when the event is asked for.
 class COptionUI : public CButtonUI {
-public:
+  public:
     ~COptionUI() override;
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -116,7 +116,7 @@ public:
     void PaintStatusImage(HDC hDC) override;
     void PaintBkColor(HDC hDC) override;
 
-protected:
+  protected:
     DWORD GetStateTextColor() const override;
 
     bool m_bSelected = false;
@@ -128,7 +128,7 @@ protected:
 
 // A check box: an option without a group whose selected state is the check.
 class CCheckBoxUI : public COptionUI {
-public:
+  public:
     CCheckBoxUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -150,7 +150,7 @@ struct TextEditState {
 // A one-line edit box. Typing and deleting send "textchanged"; Enter sends "return". SetText
 // from code sends nothing. Character positions count UTF-16 units, as the Windows controls do.
 class CEditUI : public CLabelUI {
-public:
+  public:
     CEditUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -178,7 +178,7 @@ public:
     void PaintText(HDC hDC) override;
     void PaintStatusImage(HDC hDC) override;
 
-protected:
+  protected:
     std::string DisplayText() const;
     bool InsertTyped(const std::string& utf8);
     void NotifyChanged();
@@ -195,7 +195,7 @@ protected:
 // code too, while its event mask holds ENM_CHANGE; Enter inserts a line break when it wants
 // returns, else sends "return".
 class CRichEditUI : public CContainerUI {
-public:
+  public:
     CRichEditUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -233,7 +233,7 @@ public:
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     SIZE EstimateSize(SIZE szAvailable) override;
 
-protected:
+  protected:
     void ChangeText(std::string text, bool fromUser);
     bool IsEmptyRect() const;
     void ScrollCaretIntoView();

@@ -35,7 +35,7 @@ std::string DumpTree(CControlUI* pRoot, bool withPos = false);
 
 // A notifier that records what a manager sends, in order.
 class CNotifyRecorder : public INotifyUI {
-public:
+  public:
     explicit CNotifyRecorder(CPaintManagerUI* pManager = nullptr);
     ~CNotifyRecorder();
     CNotifyRecorder(const CNotifyRecorder&) = delete;
@@ -53,7 +53,7 @@ public:
     size_t Count(const char* type) const;
     void Clear() { m_entries.clear(); }
 
-private:
+  private:
     CPaintManagerUI* m_pManager;
     std::vector<Entry> m_entries;
 };

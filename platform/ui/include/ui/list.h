@@ -26,29 +26,29 @@ struct TListInfoUI {
 };
 
 class IListOwnerUI {
-public:
+  public:
     virtual TListInfoUI* GetListInfo() = 0;
     virtual int GetCurSel() const = 0;
     virtual bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) = 0;
     virtual void DoEvent(TEventUI& event) = 0;
 
-protected:
+  protected:
     ~IListOwnerUI() = default;
 };
 
 class CListHeaderUI;
 
 class IListUI : public IListOwnerUI {
-public:
+  public:
     virtual CListHeaderUI* GetHeader() const = 0;
     virtual CContainerUI* GetList() const = 0;
 
-protected:
+  protected:
     ~IListUI() = default;
 };
 
 class IListItemUI {
-public:
+  public:
     virtual int GetIndex() const = 0;
     virtual void SetIndex(int iIndex) = 0;
     virtual IListOwnerUI* GetOwner() = 0;
@@ -59,7 +59,7 @@ public:
     virtual bool Expand(bool bExpand = true) = 0;
     virtual void DrawItemText(HDC hDC, const RECT& rcItem) = 0;
 
-protected:
+  protected:
     ~IListItemUI() = default;
 };
 
@@ -69,7 +69,7 @@ class CListBodyUI;
 // asked for; clicking an element sends "itemclick" from the element, then selects it with the
 // event.
 class CListUI : public CVerticalLayoutUI, public IListUI {
-public:
+  public:
     CListUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -118,7 +118,7 @@ public:
     void DoEvent(TEventUI& event) override;
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
-protected:
+  protected:
     CListBodyUI* m_pList = nullptr;
     CListHeaderUI* m_pHeader = nullptr;
     int m_iCurSel = -1;
@@ -128,7 +128,7 @@ protected:
 // The scrolled part of a list holding the elements. Painting finds the visible rows by position,
 // so long lists cost only what is shown.
 class CListBodyUI : public CVerticalLayoutUI {
-public:
+  public:
     explicit CListBodyUI(CListUI* pOwner);
     LPCTSTR GetClass() const override;
     void SetScrollPos(SIZE szPos) override;
@@ -136,7 +136,7 @@ public:
     void DoEvent(TEventUI& event) override;
     CControlUI* FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) override;
 
-protected:
+  protected:
     void PaintChildren(HDC hDC, const RECT& rcPaint) override;
     // Index of the first child whose bottom is below y (children are in order of position).
     size_t FirstChildBelow(int y) const;
@@ -145,7 +145,7 @@ protected:
 };
 
 class CListHeaderUI : public CHorizontalLayoutUI {
-public:
+  public:
     CListHeaderUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -154,7 +154,7 @@ public:
 
 // A column title; clicking it sends "headerclick".
 class CListHeaderItemUI : public CLabelUI {
-public:
+  public:
     CListHeaderItemUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -165,14 +165,14 @@ public:
     void SetSepWidth(int iWidth) { m_iSepWidth = iWidth; }
     void SetDragable(bool bDragable) { m_bDragable = bDragable; }
 
-protected:
+  protected:
     int m_iSepWidth = 1;
     bool m_bDragable = true;
 };
 
 // Shared element behaviour: owner, index, selection and hot state.
 class CListElementUI : public CControlUI, public IListItemUI {
-public:
+  public:
     CListElementUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -195,7 +195,7 @@ public:
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void DrawItemBk(HDC hDC, const RECT& rcItem);
 
-protected:
+  protected:
     int m_iIndex = -1;
     bool m_bSelected = false;
     UINT m_uButtonState = 0;
@@ -203,7 +203,7 @@ protected:
 };
 
 class CListLabelElementUI : public CListElementUI {
-public:
+  public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     SIZE EstimateSize(SIZE szAvailable) override;
@@ -214,7 +214,7 @@ public:
 // A row with one text per header column. The texts are kept packed in one buffer, since a hex
 // dump holds hundreds of thousands of rows.
 class CListTextElementUI : public CListLabelElementUI {
-public:
+  public:
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     // Column texts; a column never set answers "".
@@ -225,14 +225,14 @@ public:
     int GetTextCount() const { return static_cast<int>(m_offsets.size()); }
     void DrawItemText(HDC hDC, const RECT& rcItem) override;
 
-protected:
+  protected:
     std::string m_cells;              // every cell's text followed by a NUL
     std::vector<uint32_t> m_offsets;  // start of each cell in m_cells
 };
 
 // An element that holds controls (a row built from a skin).
 class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
-public:
+  public:
     CListContainerElementUI();
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
@@ -256,7 +256,7 @@ public:
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     void DrawItemBk(HDC hDC, const RECT& rcItem);
 
-protected:
+  protected:
     int m_iIndex = -1;
     bool m_bSelected = false;
     UINT m_uButtonState = 0;
@@ -269,7 +269,7 @@ class CComboWnd;
 // drop-down window ("dropdown" is sent first); choosing an element there selects it with the
 // event. Up and Down keys and the wheel move the selection with the event.
 class CComboUI : public CContainerUI, public IListOwnerUI {
-public:
+  public:
     CComboUI();
     ~CComboUI() override;
     LPCTSTR GetClass() const override;
@@ -304,7 +304,7 @@ public:
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     SIZE EstimateSize(SIZE szAvailable) override;
 
-protected:
+  protected:
     friend class CComboWnd;
     void ReindexItems();
 

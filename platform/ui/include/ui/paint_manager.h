@@ -18,7 +18,7 @@ struct TFontInfo {
 };
 
 class CPaintManagerUI {
-public:
+  public:
     CPaintManagerUI();
     ~CPaintManagerUI();
     CPaintManagerUI(const CPaintManagerUI&) = delete;
@@ -122,7 +122,10 @@ public:
     // The client size: the window's client rectangle, else the initial size.
     SIZE GetClientSize() const;
     // Without a window the tree is laid out at this size (tests and off-screen rendering).
-    void SetClientSize(int cx, int cy) { m_szClient = SIZE{cx, cy}; NeedUpdate(); }
+    void SetClientSize(int cx, int cy) {
+        m_szClient = SIZE{cx, cy};
+        NeedUpdate();
+    }
 
     // Layout and painting.
     void NeedUpdate() { m_bUpdateNeeded = true; }
@@ -153,7 +156,7 @@ public:
     static void MessageLoop();
     static bool TranslateMessage(const MSG* pMsg);
 
-private:
+  private:
     friend class DispatchScope;
     void BeginDispatch() { ++m_nDispatchDepth; }
     void EndDispatch();

@@ -6,7 +6,7 @@
 namespace DuiLib {
 
 class CPaintContext {
-public:
+  public:
     // `cairo` is a cairo_t*; the context does not own it.
     CPaintContext(void* cairo, CPaintManagerUI* pManager) : m_cairo(cairo), m_pManager(pManager) {}
     void* GetCairo() const { return m_cairo; }
@@ -15,25 +15,25 @@ public:
     void PushClip(const RECT& rc);
     void PopClip();
 
-private:
+  private:
     void* m_cairo;
     CPaintManagerUI* m_pManager;
 };
 
 // Keeps a clip for the life of a scope.
 class CRenderClip {
-public:
+  public:
     CRenderClip(HDC hDC, const RECT& rc) : m_hDC(hDC) { m_hDC->PushClip(rc); }
     ~CRenderClip() { m_hDC->PopClip(); }
     CRenderClip(const CRenderClip&) = delete;
     CRenderClip& operator=(const CRenderClip&) = delete;
 
-private:
+  private:
     HDC m_hDC;
 };
 
 class CRenderEngine {
-public:
+  public:
     static void DrawColor(HDC hDC, const RECT& rc, DWORD color);
     static void DrawGradient(HDC hDC, const RECT& rc, DWORD dwFirst, DWORD dwSecond, bool bVertical);
     static void DrawLine(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor);
@@ -45,20 +45,21 @@ public:
                          int iFont, UINT uStyle);
     // Text with the kit's markup: <b>, <i>, <u>, <c #AARRGGBB>, <n> (line break); other tags are
     // left out.
-    static void DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText, DWORD dwTextColor,
-                             int iFont, UINT uStyle);
+    static void DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText,
+                             DWORD dwTextColor, int iFont, UINT uStyle);
     // Draws an image description into rcItem; false when the image cannot be loaded.
     static bool DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem, const RECT& rcPaint,
                                 LPCTSTR pStrImage, LPCTSTR pStrModify = nullptr);
     // The size of a text in a font (width limit for wrapped text, 0: one line).
-    static SIZE GetTextSize(CPaintManagerUI* pManager, LPCTSTR pstrText, int iFont, UINT uStyle, int width = 0);
+    static SIZE GetTextSize(CPaintManagerUI* pManager, LPCTSTR pstrText, int iFont, UINT uStyle,
+                            int width = 0);
     // Forgets cached images (after skin files change).
     static void FreeImageCache();
 };
 
 // Caret and hit positions of a text laid out in a font, for the edits (byte offsets).
 class CTextLayoutUI {
-public:
+  public:
     CTextLayoutUI(CPaintManagerUI* pManager, int iFont, const std::string& text, int wrapWidth);
     ~CTextLayoutUI();
     CTextLayoutUI(const CTextLayoutUI&) = delete;
@@ -74,7 +75,7 @@ public:
     // Draws the text with its top-left at (x, y).
     void Draw(HDC hDC, int x, int y, DWORD color) const;
 
-private:
+  private:
     void* m_layout;  // PangoLayout*
 };
 

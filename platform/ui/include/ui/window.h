@@ -10,7 +10,7 @@ namespace DuiLib {
 enum UILIB_RESOURCETYPE { UILIB_FILE = 1, UILIB_ZIP, UILIB_RESOURCE, UILIB_ZIPRESOURCE };
 
 class CWindowWnd {
-public:
+  public:
     CWindowWnd() = default;
     virtual ~CWindowWnd();
     CWindowWnd(const CWindowWnd&) = delete;
@@ -39,7 +39,7 @@ public:
     LRESULT PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
     void ResizeClient(int cx = -1, int cy = -1);
 
-protected:
+  protected:
     virtual LPCTSTR GetWindowClassName() const = 0;
     virtual LPCTSTR GetSuperClassName() const { return nullptr; }
     virtual UINT GetClassStyle() const { return 0; }
@@ -59,7 +59,7 @@ class WindowImplBase : public CWindowWnd,
                        public INotifyUI,
                        public IMessageFilterUI,
                        public IDialogBuilderCallback {
-public:
+  public:
     WindowImplBase() = default;
     ~WindowImplBase() override = default;
 
@@ -74,7 +74,7 @@ public:
     CControlUI* CreateControl(LPCTSTR pstrClass) override;
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
-protected:
+  protected:
     virtual CDuiString GetSkinFolder() = 0;
     virtual CDuiString GetSkinFile() = 0;
     LPCTSTR GetWindowClassName() const override = 0;
@@ -113,19 +113,34 @@ protected:
 
 // The shadow of a borderless window: its settings are kept for the renderer.
 class CWndShadow {
-public:
+  public:
     static bool Initialize(void* /*hInstance*/) { return true; }
     void Create(HWND hParentWnd) { m_hWnd = hParentWnd; }
-    bool SetSize(int NewSize = 0) { m_nSize = NewSize; return true; }
-    bool SetSharpness(unsigned int NewSharpness = 5) { m_nSharpness = NewSharpness; return true; }
-    bool SetDarkness(unsigned int NewDarkness = 200) { m_nDarkness = NewDarkness; return true; }
-    bool SetPosition(int NewXOffset = 5, int NewYOffset = 5) { m_ptOffset = POINT{NewXOffset, NewYOffset}; return true; }
-    bool SetColor(DWORD NewColor = 0) { m_dwColor = NewColor; return true; }
+    bool SetSize(int NewSize = 0) {
+        m_nSize = NewSize;
+        return true;
+    }
+    bool SetSharpness(unsigned int NewSharpness = 5) {
+        m_nSharpness = NewSharpness;
+        return true;
+    }
+    bool SetDarkness(unsigned int NewDarkness = 200) {
+        m_nDarkness = NewDarkness;
+        return true;
+    }
+    bool SetPosition(int NewXOffset = 5, int NewYOffset = 5) {
+        m_ptOffset = POINT{NewXOffset, NewYOffset};
+        return true;
+    }
+    bool SetColor(DWORD NewColor = 0) {
+        m_dwColor = NewColor;
+        return true;
+    }
     HWND GetParentWindow() const { return m_hWnd; }
     int GetSize() const { return m_nSize; }
     POINT GetPosition() const { return m_ptOffset; }
 
-private:
+  private:
     HWND m_hWnd = nullptr;
     int m_nSize = 0;
     unsigned m_nSharpness = 5;
