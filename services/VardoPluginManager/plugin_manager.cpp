@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/log_module.h"
 #include "platform/module.h"
 #include "plugin_folder.h"
 #include "vd/export.h"
@@ -19,16 +20,7 @@ const LogInterface* g_log = nullptr;
 
 void LoadLog() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        void* module = vd_module_load("Gimlet.dll");
-        auto get =
-            module ? reinterpret_cast<LogGetInterfaceFn>(vd_module_symbol(module, "GetInterface")) : nullptr;
-        const LogInterface* table = get ? get(nullptr) : nullptr;
-        if (table && table->InitLog) {
-            g_log = table;
-            table->InitLog(&g_log, "VardoPluginManager", nullptr);
-        }
-    });
+    std::call_once(once, [] { OpenLogModule(&g_log, "VardoPluginManager"); });
 }
 
 #define PM_LOG(level, ...) \

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/log_module.h"
 #include "platform/module.h"
 #include "report_request.h"
 #include "report_sender.h"
@@ -16,16 +17,7 @@ const LogInterface*& StatisticLog() {
     // Written once under the flag, then only read; the log module stays loaded for the process.
     static const LogInterface* log = nullptr;
     static std::once_flag once;
-    std::call_once(once, [] {
-        void* module = vd_module_load("Gimlet.dll");
-        auto get =
-            module ? reinterpret_cast<LogGetInterfaceFn>(vd_module_symbol(module, "GetInterface")) : nullptr;
-        const LogInterface* table = get ? get(nullptr) : nullptr;
-        if (table && table->InitLog) {
-            log = table;
-            table->InitLog(&log, "statistic", nullptr);
-        }
-    });
+    std::call_once(once, [] { OpenLogModule(&log, "statistic"); });
     return log;
 }
 

@@ -1,9 +1,9 @@
 // The binder's hooks on the real platform.
 #include "binder_env.h"
 
+#include "common/log_module.h"
 #include "fel_stage.h"
 #include "platform/clock.h"
-#include "platform/module.h"
 #include "platform/win_dialogs.h"
 #include "usb_tree.h"
 
@@ -20,13 +20,7 @@ BinderEnv DefaultBinderEnv() {
         return GetCurrentStage(transport, name, stage, id, cancel);
     };
     env.port_lookup = [](const char* serial, std::string* path) { return LookupPortPath(serial, path); };
-    env.load_log = []() -> const LogInterface* {
-        // The module stays loaded for the life of the process, as every module does.
-        void* module = vd_module_load("Gimlet.dll");
-        auto get =
-            module ? reinterpret_cast<LogGetInterfaceFn>(vd_module_symbol(module, "GetInterface")) : nullptr;
-        return get ? get(nullptr) : nullptr;
-    };
+    env.load_log = []() -> const LogInterface* { return FetchLogTable(); };
     return env;
 }
 
