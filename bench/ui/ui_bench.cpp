@@ -37,7 +37,8 @@ void BM_BuildAndLayout1000Controls(benchmark::State& state) {
         CControlUI* root = builder.Create(xml.c_str(), nullptr, nullptr, &pm);
         pm.AttachDialog(root);
         pm.UpdateLayout();
-        if (!pm.FindControl("c1000") || pm.FindControl("c1001")) state.SkipWithError("the skin is not 1,000 controls");
+        if (!pm.FindControl("c1000") || pm.FindControl("c1001"))
+            state.SkipWithError("the skin is not 1,000 controls");
         state.PauseTiming();  // tearing the tree down is not part of the goal
         pm.AttachDialog(nullptr);
         delete root;

@@ -12,7 +12,7 @@ using namespace DuiLib;
 namespace {
 
 class MenuElement : public CListContainerElementUI {
-public:
+  public:
     MenuElement() {
         SetFixedHeight(25);
         SetMouseChildEnabled(true);
@@ -37,7 +37,7 @@ std::vector<std::string> MenuElement::pressed;
 int MenuElement::drawn = 0;
 
 class Menu : public CListUI {
-public:
+  public:
     Menu() { GetHeader()->SetVisible(false); }
     LPCTSTR GetClass() const override { return "MenuUI"; }
     void* GetInterface(LPCTSTR name) override {
@@ -45,7 +45,9 @@ public:
         return CListUI::GetInterface(name);
     }
     bool Add(CControlUI* c) override { return c && c->GetInterface("MenuElement") && CListUI::Add(c); }
-    bool AddAt(CControlUI* c, int i) override { return c && c->GetInterface("MenuElement") && CListUI::AddAt(c, i); }
+    bool AddAt(CControlUI* c, int i) override {
+        return c && c->GetInterface("MenuElement") && CListUI::AddAt(c, i);
+    }
     SIZE EstimateSize(SIZE) override {
         SIZE sz{0, 0};
         for (int i = 0; i < GetCount(); ++i) {
@@ -59,7 +61,7 @@ public:
 };
 
 class MenuCallback : public IDialogBuilderCallback {
-public:
+  public:
     CControlUI* CreateControl(LPCTSTR cls) override {
         if (StrEqNoCase(cls, "Menu")) return new Menu;
         if (StrEqNoCase(cls, "MenuElement")) return new MenuElement;
@@ -75,11 +77,11 @@ const char* kMenuSkin = R"(<Window><Menu name="menu">
   </Menu></Window>)";
 
 class PopupMenu : public CWindowWnd {
-public:
+  public:
     CPaintManagerUI pm;
     MenuCallback cb;
 
-protected:
+  protected:
     LPCTSTR GetWindowClassName() const override { return "MenuWnd"; }
     LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
         if (msg == WM_CREATE) {
@@ -105,7 +107,8 @@ TEST(MenuSupport, ProgramClassesBuildShowAndTakeClicks) {
     MenuElement::pressed.clear();
     MenuElement::drawn = 0;
     PopupMenu menu;
-    HWND hwnd = menu.Create(nullptr, "", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 300, 200, 0, 0);
+    HWND hwnd =
+        menu.Create(nullptr, "", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 300, 200, 0, 0);
     ASSERT_NE(hwnd, nullptr);
     RECT rc{};
     GetClientRect(hwnd, &rc);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/win_dialogs.h"
 #include "platform/win_window.h"
 #include "ui/driver.h"
 #include "ui/kit.h"
@@ -180,6 +181,53 @@ TEST(Render, OnScreenWindowPaintsAndSavesPng) {
         PngStats s = ReadPng(path);
         EXPECT_GT(s.colours, 50u);
         DestroyWindow(hwnd);
+    }
+    UninstallScreenBackend();
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the kit's on-screen message box with a key, from inside its modal loop.
+class BoxAnswerer : public CWindowWnd {
+  public:
+    UINT key = VK_RETURN;
+    bool sawBox = false;
+
+  protected:
+    LPCTSTR GetWindowClassName() const override { return "KitBoxAnswerer"; }
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        if (uMsg == WM_USER + 9) {
+            HWND box = FindWindow("KitMessageBox", nullptr);
+            sawBox = box != nullptr;
+            if (box) ::SendMessage(box, WM_KEYDOWN, key, 0);
+            return 0;
+        }
+        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    }
+};
+
+TEST(Render, MessageBoxesShowAsKitWindowsOnADisplay) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    if (!InstallScreenBackend()) GTEST_SKIP() << "SDL video cannot start here";
+    if (strcmp(GetScreenDriverName(), "x11") != 0) {
+        UninstallScreenBackend();
+        GTEST_SKIP() << "not on X11";
+    }
+    struct Case {
+        UINT type, key;
+        int expect;
+    } cases[] = {
+        {MB_YESNO, VK_RETURN, IDYES}, {MB_YESNO, VK_ESCAPE, IDNO}, {MB_OKCANCEL, VK_ESCAPE, IDCANCEL}};
+    for (const Case& c : cases) {
+        BoxAnswerer answerer;
+        answerer.key = c.key;
+        ASSERT_NE(answerer.Create(nullptr, "", WS_POPUP, 0), nullptr);
+        PostMessage(answerer.GetHWND(), WM_USER + 9, 0, 0);
+        EXPECT_EQ(MessageBox(nullptr, "安装驱动吗？", "Tip", c.type), c.expect);
+        EXPECT_TRUE(answerer.sawBox);
+        DestroyWindow(answerer.GetHWND());
     }
     UninstallScreenBackend();
 }

@@ -44,10 +44,12 @@ const PangoFontDescription* FontFor(CPaintManagerUI* pm, int iFont) {
     TFontInfo fallback;
     fallback.sFontName = kFallbackFamily;
     const TFontInfo* f = pm ? (iFont >= 0 ? pm->GetFontInfo(iFont) : pm->GetDefaultFontInfo()) : &fallback;
-    std::string key = f->sFontName + "|" + std::to_string(f->iSize) + (f->bBold ? "b" : "") + (f->bItalic ? "i" : "");
+    std::string key =
+        f->sFontName + "|" + std::to_string(f->iSize) + (f->bBold ? "b" : "") + (f->bItalic ? "i" : "");
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    std::string family = f->sFontName.empty() ? std::string(kFallbackFamily) : f->sFontName + "," + kFallbackFamily;
+    std::string family =
+        f->sFontName.empty() ? std::string(kFallbackFamily) : f->sFontName + "," + kFallbackFamily;
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, family.c_str());
     pango_font_description_set_absolute_size(d, std::max(1, f->iSize) * PANGO_SCALE);
@@ -380,7 +382,8 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTS
     cairo_t* cr = (uStyle & DT_CALCRECT) || !hDC ? MeasureContext() : Cr(hDC);
     bool underlined = FontUnderlined(pManager, iFont);
     if ((uStyle & DT_SINGLELINE) && !(uStyle & DT_WORDBREAK) && !underlined && strlen(pstrText) <= 64) {
-        PangoLayout* cached = CachedLineLayout(pManager, iFont, uStyle & ~DT_CALCRECT, rc.right - rc.left, pstrText);
+        PangoLayout* cached =
+            CachedLineLayout(pManager, iFont, uStyle & ~DT_CALCRECT, rc.right - rc.left, pstrText);
         if (hDC || (uStyle & DT_CALCRECT)) ShowLayout(hDC, cached, rc, dwTextColor, uStyle);
         return;
     }

@@ -13,19 +13,30 @@ std::string Escape(const char* text) {
     std::string out;
     for (const char* p = text ? text : ""; *p; ++p) {
         switch (*p) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\n': out += "&#10;"; break;
-        default: out += *p;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            default:
+                out += *p;
         }
     }
     return out;
 }
 
 class CMessageBoxWnd : public WindowImplBase {
-public:
+  public:
     CMessageBoxWnd(const char* text, const char* caption, UINT type) : m_type(type & MB_TYPEMASK) {
         std::string buttons;
         auto add = [&](const char* name, const char* label) {
@@ -41,23 +52,29 @@ public:
         } else {
             add("mb_ok", "确定");
         }
-        m_skin = "<Window size=\"380,170\" caption=\"0,0,0,28\"><VerticalLayout bkcolor=\"#FFFFFFFF\" bordersize=\"1\" "
-                 "bordercolor=\"#FF55A5C7\"><Label name=\"mb_caption\" height=\"28\" textpadding=\"10,0,0,0\" "
-                 "bkcolor=\"#FFE9F1FA\" text=\"" +
-                 Escape(caption) + "\"/><Text name=\"mb_text\" textpadding=\"14,12,14,8\" text=\"" + Escape(text) +
-                 "\"/><HorizontalLayout height=\"44\" inset=\"0,6,12,10\" childpadding=\"10\"><Control/>" + buttons +
-                 "</HorizontalLayout></VerticalLayout></Window>";
+        m_skin =
+            "<Window size=\"380,170\" caption=\"0,0,0,28\"><VerticalLayout bkcolor=\"#FFFFFFFF\" "
+            "bordersize=\"1\" "
+            "bordercolor=\"#FF55A5C7\"><Label name=\"mb_caption\" height=\"28\" textpadding=\"10,0,0,0\" "
+            "bkcolor=\"#FFE9F1FA\" text=\"" +
+            Escape(caption) + "\"/><Text name=\"mb_text\" textpadding=\"14,12,14,8\" text=\"" + Escape(text) +
+            "\"/><HorizontalLayout height=\"44\" inset=\"0,6,12,10\" childpadding=\"10\"><Control/>" +
+            buttons + "</HorizontalLayout></VerticalLayout></Window>";
     }
     int Result() const { return m_result; }
 
-protected:
+  protected:
     CDuiString GetSkinFolder() override { return ""; }
     CDuiString GetSkinFile() override { return m_skin; }
     LPCTSTR GetWindowClassName() const override { return "KitMessageBox"; }
     void Notify(TNotifyUI& msg) override {
         if (msg.sType != DUI_MSGTYPE_CLICK || !msg.pSender) return;
         const CDuiString& n = msg.pSender->GetName();
-        int id = n == "mb_yes" ? IDYES : n == "mb_no" ? IDNO : n == "mb_cancel" ? IDCANCEL : n == "mb_ok" ? IDOK : 0;
+        int id = n == "mb_yes"      ? IDYES
+                 : n == "mb_no"     ? IDNO
+                 : n == "mb_cancel" ? IDCANCEL
+                 : n == "mb_ok"     ? IDOK
+                                    : 0;
         if (!id) return;
         m_result = id;
         Close(static_cast<UINT>(id));
@@ -74,7 +91,7 @@ protected:
         return TRUE;
     }
 
-private:
+  private:
     UINT m_type;
     std::string m_skin;
     // Closing the window another way counts as the safe answer.
