@@ -57,8 +57,12 @@ bool read_language_file(const char* path, const std::vector<std::string>& sectio
     for (const std::string& section : sections) {
         std::string keys = read_string(section.c_str(), nullptr, path);
         std::map<int, std::string> found;
-        for (size_t pos = 0; pos < keys.size(); pos = keys.find('\0', pos) + 1) {
-            std::string key = keys.c_str() + pos;
+        for (size_t pos = 0; pos < keys.size();) {
+            // A list cut at the reader's limit may end without the NUL of its last name.
+            size_t end = keys.find('\0', pos);
+            if (end == std::string::npos) end = keys.size();
+            std::string key = keys.substr(pos, end - pos);
+            pos = end + 1;
             int id = 0;
             if (!text_id(key, id)) continue;
             std::string utf8 = read_string(section.c_str(), key.c_str(), path);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <common/log_module.h>
 #include <platform/module.h>
 
 #include "library_state.h"
@@ -15,12 +16,7 @@ namespace {
 // The log module lives beside the program; it is looked up on every Init, and a missing one leaves
 // the log table variable as it was.
 void loadLogModule() {
-    std::string path = vd_program_dir() + "/Gimlet.dll";
-    void* module = vd_module_load(path.c_str());
-    if (module == nullptr) return;
-    auto getInterface = reinterpret_cast<LogGetInterfaceFn>(vd_module_symbol(module, "GetInterface"));
-    if (getInterface == nullptr) return;
-    g_log = getInterface(nullptr);
+    if (const LogInterface* table = FetchLogTable()) g_log = table;
 }
 
 // Loads `file` by name and asks its GetInterface for `guid`; NULL (logged) when either is missing.

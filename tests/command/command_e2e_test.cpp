@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <vd/le.h>
 
 #include "e2e_fixture.h"
+#include "execute_outcome.h"
 #include "test_files.h"
 
 namespace vd::command::test {
@@ -28,6 +28,12 @@ std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 31 + seed) ^ (i >> 11));
     return bytes;
+}
+
+// Does a read started with std::async end within 20 s? A hung one must be ended before its future
+// goes, whose destructor waits for it.
+bool endsInTime(std::future<int>& read) {
+    return read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
 }
 
 TEST_F(CommandE2eTest, InitWithoutTablesLoadsTheTransportAndTheImageDecoderByName) {
@@ -239,7 +245,10 @@ TEST_F(CommandE2eTest, InjectedFaultsFailTheTransferWithoutHangOrLeak) {
         ASSERT_EQ(cmd->Connect(s, path.c_str(), 0), c.connects ? 0 : -1);
         std::vector<uint8_t> buffer(3 * 65536);
         auto read = std::async(std::launch::async, [&] { return cmd->Read(s, 0, 3 * 65536, buffer.data()); });
-        ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        if (!endsInTime(read)) {
+            devsim.Stop();  // ends the hung read, so the test itself ends
+            FAIL() << "the read did not end";
+        }
         EXPECT_EQ(read.get(), -1);
         cmd->DestroySession(s);
         if (!c.unplugs) {
@@ -265,25 +274,12 @@ TEST_F(CommandE2eTest, DestroyingASessionEndsATransferTheDeviceStalls) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(stalled());
     cmd->DestroySession(s);
-    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    if (!endsInTime(read)) {
+        devsim.Stop();  // ends the hung read, so the test itself ends
+        FAIL() << "the stalled transfer did not end when its session was destroyed";
+    }
     EXPECT_EQ(read.get(), -1);
     EXPECT_EQ(openHandles(), 0);
-}
-
-// What the result callback was given.
-struct Outcome {
-    std::mutex mutex;
-    int calls = 0, count = 0;
-    uint32_t word = 0, first = 0;
-};
-Outcome g_outcome;
-
-void recordOutcome(const uint32_t* values, int count, uint32_t word) {
-    std::lock_guard<std::mutex> hold(g_outcome.mutex);
-    ++g_outcome.calls;
-    g_outcome.count = count;
-    g_outcome.word = word;
-    g_outcome.first = values[0];
 }
 
 TEST_F(CommandE2eTest, FelExecuteRunsTestProgramsWithParametersAndATimeOut) {
@@ -302,15 +298,16 @@ TEST_F(CommandE2eTest, FelExecuteRunsTestProgramsWithParametersAndATimeOut) {
         SCOPED_TRACE(c.word);
         restart("fel");
         std::string bin = files.write("p.bin", testProgram(kLog, kRun, c.delayMs, c.word, 0x55, 4096));
-        g_outcome.calls = 0;
+        resetOutcome();
         EXPECT_EQ(cmd->FelExecute(path.c_str(), bin.c_str(), par.c_str(), c.timeoutMs, recordOutcome),
                   c.result);
-        std::lock_guard<std::mutex> hold(g_outcome.mutex);
-        EXPECT_EQ(g_outcome.calls, 1);
-        EXPECT_EQ(g_outcome.count, c.count);
-        EXPECT_EQ(g_outcome.word, c.expectWord);
+        ExecuteOutcome outcome = lastOutcome();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.count, c.count);
+        EXPECT_EQ(outcome.word, c.expectWord);
         if (c.expectWord != 0) {
-            EXPECT_EQ(g_outcome.first, 0x55u);
+            ASSERT_EQ(outcome.values.size(), 64u);
+            EXPECT_EQ(outcome.values[0], 0x55u);
         }
         EXPECT_EQ(openHandles(), 0) << "the session's handle is closed, the abandoned read ended";
         if (c.delayMs != VD_SIM_NEVER) {

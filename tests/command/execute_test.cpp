@@ -10,6 +10,7 @@
 #include <vd/le.h>
 
 #include "command_fixture.h"
+#include "execute_outcome.h"
 #include "test_files.h"
 #include "transport_lock.h"
 
@@ -22,33 +23,11 @@ using vd::sim::FaultKind;
 constexpr uint32_t kLogArea = 0x00028000;
 constexpr uint32_t kRunAddress = 0x00030000;
 
-// What the result callback was given (a C callback has no context, so this is one per process).
-struct Outcome {
-    std::mutex mutex;
-    int calls = 0;
-    int count = 0;
-    uint32_t word = 0;
-    std::vector<uint32_t> values;
-    std::thread::id thread;
-};
-Outcome g_outcome;
-
-void recordOutcome(const uint32_t* values, int count, uint32_t word) {
-    std::lock_guard<std::mutex> hold(g_outcome.mutex);
-    ++g_outcome.calls;
-    g_outcome.count = count;
-    g_outcome.word = word;
-    g_outcome.values.assign(values, values + 64);
-    g_outcome.thread = std::this_thread::get_id();
-}
-
 class CommandExecuteTest : public CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        std::lock_guard<std::mutex> hold(g_outcome.mutex);
-        g_outcome.calls = 0;
-        g_outcome.values.clear();
+        resetOutcome();
     }
     std::string program(uint32_t delayMs, uint32_t result, uint32_t valueBase = 0x100) {
         return files.write("test.bin", testProgram(kLogArea, kRunAddress, delayMs, result, valueBase));
@@ -69,17 +48,17 @@ TEST_F(CommandExecuteTest, TheResultWordDecidesTheResultAndTheCount) {
     };
     for (const Case& c : {Case{VD_SIM_RESULT_DRAM, 0, 1}, Case{VD_SIM_RESULT_ERAM, 0, 32},
                           Case{0x12345678, -1, 4}, Case{0, -1, 4}}) {
-        g_outcome.calls = 0;
+        resetOutcome();
         std::string bin = program(50, c.word, 0x700);
         EXPECT_EQ(cmd->FelExecute(kDevicePath, bin.c_str(), nullptr, 0, recordOutcome), c.result) << c.word;
-        std::lock_guard<std::mutex> hold(g_outcome.mutex);
-        EXPECT_EQ(g_outcome.calls, 1);
-        EXPECT_EQ(g_outcome.count, c.count);
-        EXPECT_EQ(g_outcome.word, c.word);
-        ASSERT_EQ(g_outcome.values.size(), 64u);
-        EXPECT_EQ(g_outcome.values[0], 0x700u);
-        EXPECT_EQ(g_outcome.values[63], 0x700u + 63);
-        EXPECT_EQ(g_outcome.thread, std::this_thread::get_id()) << "the callback runs on the caller's thread";
+        ExecuteOutcome outcome = lastOutcome();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.count, c.count);
+        EXPECT_EQ(outcome.word, c.word);
+        ASSERT_EQ(outcome.values.size(), 64u);
+        EXPECT_EQ(outcome.values[0], 0x700u);
+        EXPECT_EQ(outcome.values[63], 0x700u + 63);
+        EXPECT_EQ(outcome.thread, std::this_thread::get_id()) << "the callback runs on the caller's thread";
         EXPECT_EQ(transport->openHandles(), 0);
     }
     EXPECT_TRUE(log.contains("eye Pattern test OK"));
@@ -137,10 +116,10 @@ TEST_F(CommandExecuteTest, FailuresBeforeTheStartGiveMinusOneAndNoCallback) {
                           Case{"shorter than its header", files.write("short.bin", std::string(11, 'x')), 0},
                           Case{"download refused", good, 2}, Case{"area clear refused", good, 3},
                           Case{"run refused", good, 4}}) {
-        g_outcome.calls = 0;
+        resetOutcome();
         if (c.faultAt) device->InjectFault(Fault{FaultKind::BadStatus, c.faultAt});
         EXPECT_EQ(cmd->FelExecute(kDevicePath, c.program.c_str(), nullptr, 0, recordOutcome), -1) << c.what;
-        EXPECT_EQ(g_outcome.calls, 0) << c.what;
+        EXPECT_EQ(lastOutcome().calls, 0) << c.what;
         EXPECT_EQ(transport->openHandles(), 0) << c.what;
         device->ClearFaults();
     }
@@ -156,12 +135,10 @@ TEST_F(CommandExecuteTest, TheWaitGivesUpAfterTheFourthStepOfAThreeSecondTimeOut
               -1);
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(3900));
-    {
-        std::lock_guard<std::mutex> hold(g_outcome.mutex);
-        EXPECT_EQ(g_outcome.calls, 1);
-        EXPECT_EQ(g_outcome.count, 4);
-        EXPECT_EQ(g_outcome.word, 0u);
-    }
+    ExecuteOutcome outcome = lastOutcome();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.count, 4);
+    EXPECT_EQ(outcome.word, 0u);
     EXPECT_TRUE(log.contains("up log area TIME OUT."));
     // Destroying the session closed the handle, which ended the abandoned read and its hold on the
     // transport lock: other work goes on (the device itself is still busy with the program).

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform/test_env.h"
 #include "image_test_util.h"
 #include "platform/debug_output.h"
 #include "vd/image.h"
@@ -207,27 +208,20 @@ TEST_F(ImageModuleTest, RefusedCallsAnswerWithoutHarm) {
     EXPECT_EQ(table_->CloseImage(image), 0);
 }
 
-struct CapturedLog {
-    std::mutex lock;
-    std::string text;  // guarded by lock
-    static void Sink(const char* text, void* user) {
-        auto* self = static_cast<CapturedLog*>(user);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->text += text;
-    }
-};
-
 TEST_F(ImageModuleTest, CorruptImageIsRefusedWithALogLine) {
     std::vector<uint8_t> bytes = image_test::ReadFile(image_path_);
     bytes.resize(bytes.size() / 2);
     image_test::WriteFile(dir_ / "cut.img", bytes);
-    CapturedLog log;
-    vd_debug_set_sink(&CapturedLog::Sink, &log);
-    void* image = table_->OpenImage((dir_ / "cut.img").c_str());
-    vd_debug_set_sink(nullptr, nullptr);
+    std::string text;
+    void* image;
+    {
+        DebugCapture log;  // the log module writes its lines to the debugger output too
+        image = table_->OpenImage((dir_ / "cut.img").c_str());
+        text = log.joined();
+    }
     EXPECT_EQ(image, nullptr);
-    EXPECT_NE(log.text.find("cut.img"), std::string::npos) << log.text;
-    EXPECT_NE(log.text.find("truncated"), std::string::npos) << log.text;
+    EXPECT_NE(text.find("cut.img"), std::string::npos) << text;
+    EXPECT_NE(text.find("truncated"), std::string::npos) << text;
 }
 
 // Threads with their own handles on one file, and threads sharing one handle with their own

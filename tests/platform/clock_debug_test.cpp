@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "test_env.h"
 
 namespace {
 
@@ -39,33 +40,23 @@ TEST(Clock, TestsCanReplaceTheClock) {
     EXPECT_GE(vd_tick_ms() - start, 20u);
 }
 
-struct Captured {
-    std::mutex lock;
-    std::vector<std::string> texts;
-};
-
 TEST(DebugOutput, SinkReceivesEachTextWhole) {
-    Captured captured;
-    vd_debug_set_sink(
-        [](const char* text, void* user) {
-            auto* c = static_cast<Captured*>(user);
-            std::lock_guard<std::mutex> guard(c->lock);
-            c->texts.push_back(text);
-        },
-        &captured);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 50; ++i) vd_debug_printf("thread %d line %d\r\n", t, i);
-        });
-    for (std::thread& th : threads) th.join();
-    vd_debug_output(nullptr);
-    vd_debug_output("last");
-    vd_debug_set_sink(nullptr, nullptr);
-    ASSERT_EQ(captured.texts.size(), 201u);
-    EXPECT_EQ(captured.texts.back(), "last");
-    for (size_t i = 0; i + 1 < captured.texts.size(); ++i)
-        EXPECT_EQ(captured.texts[i].rfind("thread ", 0), 0u) << captured.texts[i];
+    std::vector<std::string> texts;
+    {
+        DebugCapture captured;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < 50; ++i) vd_debug_printf("thread %d line %d\r\n", t, i);
+            });
+        for (std::thread& th : threads) th.join();
+        vd_debug_output(nullptr);
+        vd_debug_output("last");
+        texts = captured.texts();
+    }
+    ASSERT_EQ(texts.size(), 201u);
+    EXPECT_EQ(texts.back(), "last");
+    for (size_t i = 0; i + 1 < texts.size(); ++i) EXPECT_EQ(texts[i].rfind("thread ", 0), 0u) << texts[i];
 }
 
 TEST(DebugOutput, FormattedTextIsCutAt4095Characters) {

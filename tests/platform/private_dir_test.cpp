@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/private_dir.h"
 #include "scratch_dir.h"
+#include "test_env.h"
 
 namespace {
 
@@ -20,22 +18,11 @@ namespace {
 class PrivateDirTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) {
-            const char* v = getenv(name);
-            saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-        }
         unsetenv("XDG_RUNTIME_DIR");
         unsetenv("XDG_CACHE_HOME");
     }
-    void TearDown() override {
-        for (auto& [name, value] : saved)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
     ScratchDir dir;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    SavedEnvironment saved{"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
 };
 
 mode_t mode_of(const std::string& path) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../platform/scratch_dir.h"
+#include "../platform/test_env.h"
 #include "platform/codepage.h"
 #include "service_module.h"
 #include "vd/language.h"
@@ -30,11 +30,7 @@ const char kLangIni[] =
 class LanguageTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* v = getenv(name);
-            saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
+        saved.clear();
         ASSERT_TRUE(module.loaded()) << vd_module_error();
         auto get = module.symbol<LanguageGetInterfaceFn>("GetInterface");
         ASSERT_NE(get, nullptr);
@@ -42,18 +38,11 @@ class LanguageTest : public ::testing::TestWithParam<const char*> {
         ASSERT_NE(language, nullptr);
         vd_codepage_set(VD_CP_UTF8);
     }
-    void TearDown() override {
-        for (auto& [name, value] : saved)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        vd_codepage_set(0);
-    }
+    void TearDown() override { vd_codepage_set(0); }
 
     ScratchDir dir;
     std::string path = dir.write("lang.ini", kLangIni);
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    SavedEnvironment saved{"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     ServiceModule module{GetParam()};
     const LanguageInterface* language = nullptr;
 };
@@ -126,6 +115,17 @@ TEST_P(LanguageTest, SafeFromSeveralThreads) {
     for (int i = 0; i < 20; ++i) language->LoadLanguageFile(i % 2 ? path.c_str() : other.c_str());
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A key list longer than the reader takes (16 MiB) is cut in the middle of a name; the texts before
+// the cut still load and the load ends.
+TEST_P(LanguageTest, AKeyListCutInTheMiddleOfANameStillLoads) {
+    std::string text = "[default]\n0=first\n";
+    const std::string long_name(4000, 'n');
+    for (int i = 0; i < 4300; ++i) text += "k" + std::to_string(i) + long_name + "=x\n";
+    std::string huge = dir.write("huge.ini", text);
+    EXPECT_EQ(language->LoadLanguageFile(huge.c_str()), 1);
+    EXPECT_STREQ(language->GetLanguageString(0, 1), "first");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNames, LanguageTest, ::testing::Values("Quoin.dll", "Mullion.dll"));

@@ -10,37 +10,22 @@
 #include <vector>
 
 #include "../platform/scratch_dir.h"
+#include "../platform/test_env.h"
 #include "platform/debug_output.h"
 #include "service_module.h"
 #include "vd/log.h"
 
 namespace {
 
-struct Captured {
-    std::mutex lock;
-    std::vector<std::string> texts;
-};
-
 class LogModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("VD_LOG_FILE", log_path.c_str(), 1);
-        vd_debug_set_sink(
-            [](const char* text, void* user) {
-                auto* c = static_cast<Captured*>(user);
-                std::lock_guard<std::mutex> guard(c->lock);
-                c->texts.push_back(text);
-            },
-            &captured);
         ASSERT_TRUE(module.loaded()) << vd_module_error();
         auto get = module.symbol<LogGetInterfaceFn>("GetInterface");
         ASSERT_NE(get, nullptr);
         log = get(nullptr);
         ASSERT_NE(log, nullptr);
-    }
-    void TearDown() override {
-        vd_debug_set_sink(nullptr, nullptr);
-        unsetenv("VD_LOG_FILE");
     }
     std::vector<std::string> file_lines() const {
         std::vector<std::string> lines;
@@ -51,7 +36,8 @@ class LogModuleTest : public ::testing::Test {
 
     ScratchDir dir;
     std::string log_path = dir.file("state/vardo/vardo.log");  // folders made by the module
-    Captured captured;
+    SavedEnvironment saved{"VD_LOG_FILE"};
+    DebugCapture captured;
     ServiceModule module{"Gimlet.dll"};
     const LogInterface* log = nullptr;
 };
@@ -74,8 +60,9 @@ TEST_F(LogModuleTest, OneLineWithComponentTagSourceAndMessage) {
     EXPECT_NE(lines[1].find(" vardodebug INFO VardoDebug:"), std::string::npos) << lines[1];
     EXPECT_TRUE(lines[1].size() > 10 && lines[1].compare(lines[1].size() - 10, 10, "multi line") == 0)
         << lines[1];
-    ASSERT_EQ(captured.texts.size(), 2u);  // the debugger output gets the same lines
-    EXPECT_EQ(captured.texts[0], lines[0] + "\n");
+    std::vector<std::string> shown = captured.texts();
+    ASSERT_EQ(shown.size(), 2u);  // the debugger output gets the same lines
+    EXPECT_EQ(shown[0], lines[0] + "\n");
 }
 
 TEST_F(LogModuleTest, LinesStayWholeWhenSeveralThreadsLog) {
@@ -109,8 +96,9 @@ TEST_F(LogModuleTest, UnwritableLogFileStillReachesTheDebuggerOutput) {
     setenv("VD_LOG_FILE", dir.path().c_str(), 1);  // a folder, not a file
     const LogInterface* var = log;
     VD_LOG(var, VD_LOG_FATAL, "x", "f", "still shown");
-    ASSERT_EQ(captured.texts.size(), 1u);
-    EXPECT_NE(captured.texts[0].find(" F("), std::string::npos) << captured.texts[0];
+    std::vector<std::string> shown = captured.texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(" F("), std::string::npos) << shown[0];
 }
 
 }  // namespace

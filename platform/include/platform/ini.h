@@ -37,7 +37,8 @@ uint32_t vd_ini_get_section_names(char* out, uint32_t size, const char* path);
 
 // Sets `key` in `section` to `value`: the first matching line is replaced in place (its text up to
 // the value kept), or the line is appended to the section, or the section is appended to the file.
-// `value` NULL deletes the key's first line; `key` NULL deletes the whole section (its first match).
+// `value` NULL deletes every line of the key in the sections of that name, and `key` NULL deletes
+// every section of that name, so that a shadowed duplicate never comes back as the value.
 // Returns true on success; false with errno set on refusal or an I/O error.
 bool vd_ini_write_string(const char* section, const char* key, const char* value, const char* path);
 

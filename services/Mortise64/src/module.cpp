@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "common/log_module.h"
 #include "platform/debug_output.h"
 #include "vd/export.h"
 #include "vd/image.h"
@@ -25,9 +26,24 @@ struct ImageHandle {
     std::unordered_map<void*, std::shared_ptr<OpenedItem>> items;
 };
 
-// A refused image is worth a line on the debugger output: callers only see NULL.
+// The log table of the program directory's log module, loaded at the first line (NULL when missing).
+const LogInterface*& ImageLog() {
+    // Written once under the flag, then only read; the log module stays loaded for the process.
+    static const LogInterface* log = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { OpenLogModule(&log, "Mortise64"); });
+    return log;
+}
+
+// A refused image is worth a log line: callers only see NULL. Without a log module the line goes to
+// the debugger output.
 void LogRefusal(const char* function, const char* path, const std::string& reason) {
-    vd_debug_printf("Mortise64: %s: %s: %s\n", function, path ? path : "(null)", reason.c_str());
+    const char* shown = path ? path : "(null)";
+    const LogInterface*& log = ImageLog();
+    if (log)
+        VD_LOG(log, VD_LOG_ERROR, "Mortise64", function, "refused image %s: %s", shown, reason.c_str());
+    else
+        vd_debug_printf("Mortise64: %s: %s: %s\n", function, shown, reason.c_str());
 }
 
 ImageHandle* AsImage(void* image) {
