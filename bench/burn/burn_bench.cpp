@@ -104,6 +104,15 @@ struct Stack {
     }
 };
 
+// One FES device with 4 GiB of flash in a vardo-devsim process of its own.
+bool start_fes_device(vd::test::DevsimProcess& sim) {
+    vd::test::DevsimOptions options;
+    options.mode = "fes";
+    options.extra_args = {"--flash-size", "4G"};
+    std::string error;
+    return sim.Start(options, &error) || fail(error.c_str());
+}
+
 bool raw_partition_bench(Stack& stack, const std::string& scratch) {
     const std::string part = scratch + "/raw-1g.bin", image = scratch + "/raw-1g.img";
     const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -112,11 +121,7 @@ bool raw_partition_bench(Stack& stack, const std::string& scratch) {
     if (!make_image(image, part, 2 * kGiB / 512)) return false;
     unlink(part.c_str());
     vd::test::DevsimProcess sim;
-    vd::test::DevsimOptions options;
-    options.mode = "fes";
-    options.extra_args = {"--flash-size", "4G"};
-    std::string error;
-    if (!sim.Start(options, &error)) return fail(error.c_str());
+    if (!start_fes_device(sim)) return false;
     const double cpu_before = cpu_s();
     const double took = stack.burn(sim.DevicePath("dev0"), image);
     const double cpu = cpu_s() - cpu_before;
@@ -144,11 +149,7 @@ bool sparse_partition_bench(Stack& stack, const std::string& scratch) {
     }
     if (!make_image(image, part, 2 * kGiB / 512)) return false;
     vd::test::DevsimProcess sim;
-    vd::test::DevsimOptions options;
-    options.mode = "fes";
-    options.extra_args = {"--flash-size", "4G"};
-    std::string error;
-    if (!sim.Start(options, &error)) return fail(error.c_str());
+    if (!start_fes_device(sim)) return false;
     const double burn_s = stack.burn(sim.DevicePath("dev0"), image);
     sim.Stop();
     // simg2img on the same file, into a file on the same disk.

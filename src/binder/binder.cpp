@@ -72,33 +72,27 @@ int CBinder::InitBinder(void* window, const AdbInterface* adb, const FexTranspor
 }
 
 void CBinder::RegisterDeviceMessage() {
-    if (cls_notify_) {
-        VD_LOG(log_, VD_LOG_ERROR, "Binder", "CBinder::RegisterDeviceMessage",
-               "device message already register, do not redo.");
-        return;
-    }
-    cls_notify_ = hooks_.add ? hooks_.add(window_, cls_) : nullptr;
-    if (cls_notify_)
-        VD_LOG(log_, VD_LOG_INFO, "Binder", "CBinder::RegisterDeviceMessage",
-               "register device message for class guid=%s", config_.cls_text.c_str());
-    else
-        VD_LOG(log_, VD_LOG_ERROR, "Binder", "CBinder::RegisterDeviceMessage",
-               "register device message filter failed!");
+    RegisterClassNotification(&cls_notify_, cls_, config_.cls_text, "CBinder::RegisterDeviceMessage",
+                              "register device message filter failed!");
 }
 
 void CBinder::RegisterCls1DeviceMessage() {
-    if (cls1_notify_) {
-        VD_LOG(log_, VD_LOG_ERROR, "Binder", "CBinder::RegisterCls1DeviceMessage",
-               "device message already register, do not redo.");
+    RegisterClassNotification(&cls1_notify_, cls1_, config_.cls1_text, "CBinder::RegisterCls1DeviceMessage",
+                              "register cls1 device message filter failed!");
+}
+
+void CBinder::RegisterClassNotification(HDEVNOTIFY* handle, const VdGuid& cls, const std::string& text,
+                                        const char* method, const char* failure) {
+    if (*handle) {
+        VD_LOG(log_, VD_LOG_ERROR, "Binder", method, "device message already register, do not redo.");
         return;
     }
-    cls1_notify_ = hooks_.add ? hooks_.add(window_, cls1_) : nullptr;
-    if (cls1_notify_)
-        VD_LOG(log_, VD_LOG_INFO, "Binder", "CBinder::RegisterCls1DeviceMessage",
-               "register device message for class guid=%s", config_.cls1_text.c_str());
+    *handle = hooks_.add ? hooks_.add(window_, cls) : nullptr;
+    if (*handle)
+        VD_LOG(log_, VD_LOG_INFO, "Binder", method, "register device message for class guid=%s",
+               text.c_str());
     else
-        VD_LOG(log_, VD_LOG_ERROR, "Binder", "CBinder::RegisterCls1DeviceMessage",
-               "register cls1 device message filter failed!");
+        VD_LOG(log_, VD_LOG_ERROR, "Binder", method, "%s", failure);
 }
 
 int CBinder::UninitBinder() {

@@ -49,6 +49,10 @@ class CBinder {
   private:
     void RegisterDeviceMessage();      // state_mutex_ held
     void RegisterCls1DeviceMessage();  // state_mutex_ held
+    // Registers the window for one class unless *handle is set already; logs as `method`.
+    void RegisterClassNotification(HDEVNOTIFY* handle, const VdGuid& cls, const std::string& text,
+                                   const char* method,
+                                   const char* failure);  // state_mutex_ held
     void FilterMsg(std::shared_ptr<CUSBSelectBase> selector, uint16_t change, const std::string& name);
     std::shared_ptr<CUSBSelectBase> Selector() const;
 

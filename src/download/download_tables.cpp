@@ -7,16 +7,12 @@
 #include "burn_steps.h"
 #include "debug_print.h"
 #include "fes_commands.h"
+#include "heap_buffer.h"
 #include "image_access.h"
 #include "vd/le.h"
 
 namespace vd::tools {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 // Reads a boot item (at most 4 MiB) and sends it with its tag; the device must then report it intact.
 int download_boot_item(PrivInfo* info, const char* main_type, const char* sub_type, uint32_t tag,
@@ -190,7 +186,7 @@ int download_mbr(PrivInfo* info, TOOL_THREAD_PARA_t* block, void* mbr, uint32_t 
 }
 
 int download_boot1(PrivInfo* info) {
-    Buffer buffer(static_cast<uint8_t*>(malloc(kBootBufferBytes)));
+    HeapBuffer buffer(static_cast<uint8_t*>(malloc(kBootBufferBytes)));
     uint32_t secure = 0;
     if (!buffer || cmd_fes_query_secure(info, &secure) != 0) {
         tools_debug_print("ERR : download_boot1() : get secure type fail\n");
@@ -213,7 +209,7 @@ int download_boot1(PrivInfo* info) {
 }
 
 int download_boot0(PrivInfo* info) {
-    Buffer buffer(static_cast<uint8_t*>(malloc(kBootBufferBytes)));
+    HeapBuffer buffer(static_cast<uint8_t*>(malloc(kBootBufferBytes)));
     uint32_t secure = 0;
     if (!buffer || cmd_fes_query_secure(info, &secure) != 0) {
         tools_debug_print("ERR : download_boot0() : get secure type fail\n");

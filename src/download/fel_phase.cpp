@@ -8,6 +8,7 @@
 
 #include "debug_print.h"
 #include "device_manager.h"
+#include "heap_buffer.h"
 #include "image_access.h"
 #include "language_texts.h"
 #include "platform/clock.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr const char* kStars = "**************************************\n";
 constexpr uint32_t kDramPolls = 5;
 constexpr uint32_t kDramPollPauseMs = 500;
-
-struct FreeDeleter {
-    void operator()(void* p) const { free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 const char* const kQuestions[2][2] = {
     {"Tips: Does mandatory format? \n\nForced format will lead to files are missing, please back up "
@@ -84,7 +80,7 @@ int fel_download_file(const FexTransportInterface* efex, const ImageInterface* i
         return -1;
     }
     tools_debug_print("down file length = %x.\n", static_cast<unsigned>(length));
-    Buffer buffer(static_cast<uint8_t*>(calloc(1, static_cast<size_t>(length) + 1)));
+    HeapBuffer buffer(static_cast<uint8_t*>(calloc(1, static_cast<size_t>(length) + 1)));
     if (!buffer || !image_read_exact(img, image, item, buffer.get(), static_cast<uint64_t>(length))) {
         tools_debug_print("PANIC : fel_download_file() : read fes1 item ,fail \n");
         close_item(img, image, item);
@@ -142,7 +138,7 @@ int down_and_run_fes2(const FexTransportInterface* efex, const ImageInterface* i
         return -1;
     }
     tools_debug_print("fes2 size 0x%x\n", static_cast<unsigned>(length));
-    Buffer piece(static_cast<uint8_t*>(calloc(1, VD_FEX_MAX_PIECE)));
+    HeapBuffer piece(static_cast<uint8_t*>(calloc(1, VD_FEX_MAX_PIECE)));
     int result = piece ? 0 : -1;
     for (uint64_t done = 0; result == 0 && done < static_cast<uint64_t>(length);) {
         const uint64_t rest = static_cast<uint64_t>(length) - done;

@@ -10,6 +10,7 @@
 #include "debug_print.h"
 #include "device_manager.h"
 #include "fes_commands.h"
+#include "heap_buffer.h"
 #include "host_notice.h"
 #include "image_access.h"
 #include "tools_state.h"
@@ -17,10 +18,6 @@
 
 namespace vd::tools {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { free(p); }
-};
 
 int id_of(const TOOL_THREAD_PARA_t* block) {
     return static_cast<int>(block->ID);
@@ -97,7 +94,7 @@ bool mbr_step(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint8_t* mbr) {
 // Work mode 16: the caller's private data, through a transfer buffer of its own.
 bool private_data_step(PrivInfo* info, TOOL_THREAD_PARA_t* block, const uint8_t* mbr) {
     tools_debug_print("NEED down private part when download image\n");
-    std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(malloc(kTransferBufferBytes)));
+    HeapBuffer buffer(static_cast<uint8_t*>(malloc(kTransferBufferBytes)));
     return buffer && download_private_data(info, mbr, buffer.get(), block) == 0;
 }
 
@@ -182,7 +179,7 @@ int main_sequence(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint32_t erase_flag
         if (download_erase_flag(info, erase_flag) != 0)
             tools_debug_print("ERR : ID=%d, fes_thread() : download erase flag fail\n", id);
     }
-    std::unique_ptr<uint8_t, FreeDeleter> mbr(static_cast<uint8_t*>(calloc(1, kMbrBufferBytes)));
+    HeapBuffer mbr(static_cast<uint8_t*>(calloc(1, kMbrBufferBytes)));
     const int failed = burn_steps(info, block, mbr.get());
     if (dev_manager_close_fes_dev(info) != 0) {
         tools_debug_print("ERR : ID=%d, fes_thread() : close fes ,fail\n", id);

@@ -7,6 +7,7 @@
 #include "burn_steps.h"
 #include "debug_print.h"
 #include "fes_commands.h"
+#include "heap_buffer.h"
 #include "host_notice.h"
 #include "platform/clock.h"
 
@@ -17,10 +18,6 @@ constexpr uint32_t kFirstPartStatus = 86;
 constexpr uint32_t kPartStatusTexts = 12;
 constexpr uint32_t kLoopBase = 10;
 constexpr uint32_t kLoopSpan = 78;
-
-struct FreeDeleter {
-    void operator()(void* p) const { free(p); }
-};
 
 bool selected(const TOOL_THREAD_PARA_t* block, uint32_t index) {
     if (block->WorkMode != VD_WORK_MODE_BY_MAP) return true;
@@ -141,7 +138,7 @@ int step_download_firmware(PrivInfo* info, TOOL_THREAD_PARA_t* block, const void
         }
     }
     if (send_any) {
-        std::unique_ptr<uint8_t, FreeDeleter> buffer(static_cast<uint8_t*>(malloc(kTransferBufferBytes)));
+        HeapBuffer buffer(static_cast<uint8_t*>(malloc(kTransferBufferBytes)));
         if (!buffer) result = -1;
         const uint32_t step = kLoopSpan / count;
         uint32_t base = kLoopBase;

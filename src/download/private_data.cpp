@@ -9,6 +9,7 @@
 #include "debug_print.h"
 #include "device_manager.h"
 #include "fes_commands.h"
+#include "heap_buffer.h"
 #include "host_notice.h"
 #include "vd/le.h"
 
@@ -21,11 +22,6 @@ constexpr uint32_t kStructAreaBytes = 8192;
 constexpr uint32_t kFormatFlag = 1;
 constexpr uint32_t kStructFlag = 2;
 constexpr const char kMagic[8] = "vdpdata";
-
-struct FreeDeleter {
-    void operator()(void* p) const { free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 const MbrPartition* find_private(const void* mbr, uint32_t last) {
     for (uint32_t i = 0; i < last && i < VD_MBR_MAX_PARTITIONS; ++i) {
@@ -111,7 +107,7 @@ int check_private(TOOL_THREAD_PARA_t* block, const uint8_t* data) {
 
 // Steps 4 to 7 of the check, once flash is on (or u-boot kept the data in DRAM).
 int check_uploaded(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint32_t dram_address) {
-    Buffer mbr;
+    HeapBuffer mbr;
     const uint8_t* copy = nullptr;
     if (!dram_address) {
         mbr.reset(static_cast<uint8_t*>(calloc(1, kMbrBufferBytes)));
@@ -135,7 +131,7 @@ int check_uploaded(PrivInfo* info, TOOL_THREAD_PARA_t* block, uint32_t dram_addr
             return -1;
         }
     }
-    Buffer data(static_cast<uint8_t*>(calloc(1, kPrivateDataBytes)));
+    HeapBuffer data(static_cast<uint8_t*>(calloc(1, kPrivateDataBytes)));
     if (!data) return -1;
     if (upload_privatedata(info, dram_address, copy, data.get()) != 0) {
         tools_debug_print("err: upload_privatedata error\n");

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "e2e_fixture.h"
 #include "notice_window.h"
 #include "platform/module.h"
+#include "platform/process.h"
+#include "sim/programs.h"
 #include "vd/le.h"
 #include "vdimage/writer.h"
 
@@ -55,6 +58,54 @@ TEST_F(BurnE2eTest, Fel2FesWithoutToolItemWritesNoToolFile) {
     for (const auto& e : devsim.Transcript("dev0")) EXPECT_NE(e.kind, vd::sim::EntryKind::Fes);
 }
 
+// The FEL phase failing at each of its steps: Fel2Fes gives -1 without a hang, every handle is
+// closed and the device stays in FEL, where a clean switch still works afterwards.
+TEST_F(BurnE2eTest, Fel2FesFailuresLeaveTheDeviceInFel) {
+    start_device("fel");
+    const auto in_fel = [&] {
+        DeviceStatus s{};
+        return command->GetDeviceStatus(device_path().c_str(), &s) == 0 && s.mode == VD_DEVICE_MODE_FEL;
+    };
+    // fes1 that never reports DRAM: the library gives up after its five polls.
+    const std::string mute =
+        demo_with(*this, "mute-fes1.img",
+                  {{"FES     ", "FES_1-0000000000", "", firmware::make_fes1(8192, VD_SIM_NEVER)}});
+    ASSERT_EQ(command->Fel2Fes(device_path().c_str(), image, mute.c_str()), -1);
+    unlink(mute.c_str());
+    EXPECT_TRUE(device_handles_closed());
+    EXPECT_TRUE(in_fel());
+    // Where each step's first request falls; a clean switch reads the DRAM log once, so u-boot
+    // starts right after the first read.
+    const std::vector<uint16_t> requests = request_codes();
+    const auto nth_of = [&](uint16_t code, int nth) { return nth_request(requests, code, nth); };
+    struct Case {
+        const char* label;
+        uint32_t at;
+        uint16_t request;  // the request the fault must hit
+    };
+    const uint32_t first_read = nth_of(FEX_CMD_fel_up, 0);
+    const Case cases[] = {
+        {"clearing the DRAM log", nth_of(FEX_CMD_fel_down, 0), FEX_CMD_fel_down},
+        {"writing fes1", nth_of(FEX_CMD_fel_down, 1), FEX_CMD_fel_down},
+        {"running fes1", nth_of(FEX_CMD_fel_run, 0), FEX_CMD_fel_run},
+        {"writing u-boot", first_read ? first_read + 1 : 0, FEX_CMD_fel_down},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_GT(c.at, 0u);
+        ASSERT_TRUE(arm_fault("fault fail at=" + std::to_string(c.at)));
+        const int before = open_descriptors();
+        EXPECT_EQ(command->Fel2Fes(device_path().c_str(), image, demo_image.c_str()), -1);
+        EXPECT_EQ(faulted_request(), c.request);
+        EXPECT_EQ(open_descriptors(), before);
+        EXPECT_TRUE(device_handles_closed());
+        EXPECT_TRUE(in_fel());
+    }
+    devsim.Control("clear-faults");
+    ASSERT_EQ(command->Fel2Fes(device_path().c_str(), image, demo_image.c_str()), 0);
+    EXPECT_TRUE(wait_for_mode(VD_DEVICE_MODE_FES));
+}
+
 TEST_F(BurnE2eTest, Fel2FesThenBurnByTheDownloadMap) {
     start_device("fel");
     ASSERT_EQ(command->Fel2Fes(device_path().c_str(), image, demo_image.c_str()), 0);
@@ -74,6 +125,36 @@ TEST_F(BurnE2eTest, PlainBurnSendsEveryPartitionAndEndsWithNextWork) {
     const std::vector<uint16_t> codes = fes_codes();
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), FEX_CMD_fes_exit);
+}
+
+// Debian's simg2img is the oracle of the sparse partitions: the device's flash holds its expansion.
+TEST_F(BurnE2eTest, SparsePartitionsOnTheDeviceAreSimg2imgsExpansion) {
+    start_device("fes");
+    ASSERT_EQ(burn(demo_image, 0, 0, 0), 0);
+    int sparse_items = 0;
+    for (const firmware::DemoPartition& p : demo.partitions) {
+        if (p.item.size() < 28 || vd_le32(p.item.data()) != 0xED26FF3Au) continue;
+        SCOPED_TRACE(p.map.name);
+        ++sparse_items;
+        const std::string in = scratch + "/part.simg", out = scratch + "/part.raw";
+        {
+            std::ofstream file(in, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(p.item.data()),
+                       static_cast<std::streamsize>(p.item.size()));
+        }
+        VdProcessOptions options;
+        options.argv = {"simg2img", in, out};
+        options.timeout_ms = 60000;
+        const VdProcessResult r = vd_process_run(options);
+        ASSERT_TRUE(r.ok()) << r.error_output;
+        std::ifstream file(out, std::ios::binary);
+        const std::vector<uint8_t> expanded{std::istreambuf_iterator<char>(file), {}};
+        unlink(in.c_str());
+        unlink(out.c_str());
+        ASSERT_FALSE(expanded.empty());
+        EXPECT_TRUE(flash(p.map.addrlo, expanded.size()) == expanded);
+    }
+    EXPECT_GT(sparse_items, 0);
 }
 
 TEST_F(BurnE2eTest, BitmapSelectsEntriesAndBootOnlyBitmapSkipsTheMbr) {
@@ -185,6 +266,65 @@ TEST_F(ToolTableE2eTest, PrivateDataModeWritesTheHead) {
     EXPECT_TRUE(flash(83968, 700) == data);  // the MBR's "private" partition
 }
 
+int reject_private(const void*, uint32_t, TOOL_THREAD_PARA_t*) {
+    return 1;
+}
+
+// The library's own failures, seen by a host window: the numbered errors and the result of each.
+TEST_F(ToolTableE2eTest, FailuresReachTheWindowWithTheirNumbers) {
+    start_device("fes");
+    struct Case {
+        const char* label;
+        const char* fault;  // armed before the run, "" for none
+        uint32_t mode;
+        uintptr_t bitmap;
+        int result;
+        std::vector<uint32_t> errors;
+        uint16_t request;  // the request the fault hits, 0 for none
+    };
+    const uintptr_t accept = reinterpret_cast<uintptr_t>(&accept_private);
+    const Case cases[] = {
+        {"blank device in ship-product mode", "", VD_WORK_MODE_SHIP_PRODUCT, accept, -1, {368, 264}, 0},
+        {"device that does not open", "fault refuse-open count=1", 0, 0, 1703, {259}, 0},
+        {"erase-key command refused",
+         "fault fail at=1",
+         VD_WORK_MODE_ERASE_KEY,
+         0,
+         265,
+         {265},
+         cmd_fes_erase_key},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(arm_fault(c.fault));
+        NoticeWindow window;
+        EXPECT_EQ(run(c.mode, c.bitmap, window.handle()), c.result);
+        EXPECT_EQ(faulted_request(), c.request);
+        EXPECT_EQ(window.codes(VD_NOTICE_ERROR), c.errors);
+        EXPECT_TRUE(device_handles_closed());
+        for (uint16_t code : fes_codes()) EXPECT_NE(code, FEX_CMD_fes_down);
+    }
+    // A host check that rejects the device's private data: no burn, and the device is told to
+    // stop (next work with b = 0).
+    devsim.Control("clear-faults");
+    ASSERT_EQ(run(0, 0), 0);  // the device now holds an intact MBR
+    devsim.Control("clear-transcript");
+    NoticeWindow window;
+    EXPECT_EQ(run(VD_WORK_MODE_SHIP_PRODUCT, reinterpret_cast<uintptr_t>(&reject_private), window.handle()),
+              -1);
+    EXPECT_EQ(window.codes(VD_NOTICE_ERROR), (std::vector<uint32_t>{263, 264}));
+    EXPECT_TRUE(device_handles_closed());
+    const std::vector<uint16_t> codes = fes_codes();
+    for (uint16_t code : codes) EXPECT_NE(code, FEX_CMD_fes_down);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), FEX_CMD_fes_exit);
+    for (const auto& e : devsim.Transcript("dev0"))
+        if (e.kind == vd::sim::EntryKind::Fes && e.command == FEX_CMD_fes_exit) {
+            EXPECT_EQ(e.a, static_cast<uint32_t>(VD_WORK_MODE_SHIP_PRODUCT));
+            EXPECT_EQ(e.b, 0u);
+        }
+}
+
 // Each step of the burn with a fault of the device or the image: the step's error, every handle
 // closed, no hang.
 TEST_F(BurnE2eTest, InjectedFaultsGiveEachStepsError) {
@@ -194,15 +334,8 @@ TEST_F(BurnE2eTest, InjectedFaultsGiveEachStepsError) {
     // verify request at its connect).
     devsim.Control("clear-transcript");
     ASSERT_EQ(burn(demo_image, 0, 0, 0), 0);
-    std::vector<vd::sim::TranscriptEntry> clean;
-    for (const auto& e : devsim.Transcript("dev0"))
-        if (e.kind == vd::sim::EntryKind::Fes || e.kind == vd::sim::EntryKind::Fel) clean.push_back(e);
-    const auto nth_of = [&](uint16_t code, int nth) -> uint32_t {
-        for (size_t i = 0; i < clean.size(); ++i)
-            if (clean[i].kind == vd::sim::EntryKind::Fes && clean[i].command == code && nth-- == 0)
-                return static_cast<uint32_t>(i + 1);
-        return 0;
-    };
+    const std::vector<uint16_t> clean = request_codes();
+    const auto nth_of = [&](uint16_t code, int nth) { return nth_request(clean, code, nth); };
     struct Case {
         const char* label;
         uint32_t at;
@@ -219,24 +352,11 @@ TEST_F(BurnE2eTest, InjectedFaultsGiveEachStepsError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_GT(c.at, 0u);
-        devsim.Control("clear-faults");
-        devsim.Control("clear-transcript");
-        ASSERT_EQ(devsim.Control("fault fail at=" + std::to_string(c.at)).rfind("ok", 0), 0u);
+        ASSERT_TRUE(arm_fault("fault fail at=" + std::to_string(c.at)));
         const int before = open_descriptors();
         EXPECT_EQ(burn(demo_image, 0, 0, 0), c.result);
         EXPECT_EQ(open_descriptors(), before);
-        // The device sees a close when it notices the socket end: wait for it a little.
-        int opens = 0, closes = 0;
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            opens = closes = 0;
-            for (const auto& e : devsim.Transcript("dev0")) {
-                opens += e.kind == vd::sim::EntryKind::Open;
-                closes += e.kind == vd::sim::EntryKind::Close;
-            }
-            if (opens == closes) break;
-            usleep(50000);
-        }
-        EXPECT_EQ(opens, closes);
+        EXPECT_TRUE(device_handles_closed());
     }
     devsim.Control("clear-faults");
     devsim.Control("fault refuse-open count=0");
@@ -247,8 +367,9 @@ TEST_F(BurnE2eTest, BadImageItemsGiveTheirStepsError) {
     start_device("fes");
     std::vector<uint8_t> bad_map = demo.dlmap;
     bad_map[100] ^= 1;
-    std::vector<uint8_t> truncated = demo.partitions[2].item;  // the sparse system image
-    truncated.resize(truncated.size() - 1000);
+    const std::vector<uint8_t>& sparse = demo.partitions[2].item;  // the sparse system image
+    ASSERT_GT(sparse.size(), 1000u);
+    const std::vector<uint8_t> truncated(sparse.begin(), sparse.end() - 1000);
     struct Case {
         const char* label;
         std::vector<vdimage::Replacement> replace;

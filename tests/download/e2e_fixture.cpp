@@ -160,4 +160,44 @@ int BurnE2eTest::open_descriptors() {
     return count;
 }
 
+std::vector<uint16_t> BurnE2eTest::request_codes() {
+    std::vector<uint16_t> codes;
+    for (const auto& e : devsim.Transcript("dev0"))
+        if (e.kind == vd::sim::EntryKind::Fel || e.kind == vd::sim::EntryKind::Fes)
+            codes.push_back(e.command);
+    return codes;
+}
+
+uint32_t BurnE2eTest::nth_request(const std::vector<uint16_t>& codes, uint16_t code, int nth) {
+    for (size_t i = 0; i < codes.size(); ++i)
+        if (codes[i] == code && nth-- == 0) return static_cast<uint32_t>(i + 1);
+    return 0;
+}
+
+bool BurnE2eTest::arm_fault(const std::string& fault) {
+    devsim.Control("clear-faults");
+    devsim.Control("clear-transcript");
+    return fault.empty() || devsim.Control(fault).rfind("ok", 0) == 0;
+}
+
+uint16_t BurnE2eTest::faulted_request() {
+    for (const auto& e : devsim.Transcript("dev0"))
+        if (!e.fault.empty() && (e.kind == vd::sim::EntryKind::Fel || e.kind == vd::sim::EntryKind::Fes))
+            return e.command;
+    return 0;
+}
+
+bool BurnE2eTest::device_handles_closed() {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        int opens = 0, closes = 0;
+        for (const auto& e : devsim.Transcript("dev0")) {
+            opens += e.kind == vd::sim::EntryKind::Open;
+            closes += e.kind == vd::sim::EntryKind::Close;
+        }
+        if (opens == closes) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 }  // namespace vd::test

@@ -42,6 +42,18 @@ class BurnE2eTest : public ::testing::Test {
 
     // Open file descriptors of this process (the burn must leave none behind).
     static int open_descriptors();
+    // True once the device has seen as many closes as opens (it notices a socket's end a little
+    // later, so this waits up to 2 s).
+    bool device_handles_closed();
+    // The command codes of the device's FEL requests and FES transactions, in transcript order.
+    std::vector<uint16_t> request_codes();
+    // The 1-based position of the nth (from 0) request with `code`, 0 when there is none.
+    static uint32_t nth_request(const std::vector<uint16_t>& codes, uint16_t code, int nth);
+    // Clears the device's faults and transcript, then arms `fault` (a control request, "" for
+    // none); false when the device refused it.
+    bool arm_fault(const std::string& fault);
+    // The command code of the request an injected fault hit, 0 when none did.
+    uint16_t faulted_request();
 
     std::string demo_image;  // build/bin/firmware/demo.img
     std::string scratch;     // the current folder of the test
