@@ -22,9 +22,10 @@ struct Components {
     std::map<const LogInterface* const*, std::string> names;
 };
 
+// Never destroyed: threads of other modules may still log while the process exits.
 Components& components() {
-    static Components c;
-    return c;
+    static Components* c = new Components;
+    return *c;
 }
 
 std::string component_of(const LogInterface** self) {

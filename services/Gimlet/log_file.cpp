@@ -17,9 +17,10 @@ struct OpenLog {
     int fd = -1;
 };
 
+// Never destroyed: threads of other modules may still log while the process exits.
 OpenLog& open_log() {
-    static OpenLog log;
-    return log;
+    static OpenLog* log = new OpenLog;
+    return *log;
 }
 
 void make_parent_folders(const std::string& file) {

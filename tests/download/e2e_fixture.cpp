@@ -187,8 +187,9 @@ uint16_t BurnE2eTest::faulted_request() {
     return 0;
 }
 
+// The simulator sees a close when it reads the socket's end, so wait for it (up to 10 s under load).
 bool BurnE2eTest::device_handles_closed() {
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
         int opens = 0, closes = 0;
         for (const auto& e : devsim.Transcript("dev0")) {
             opens += e.kind == vd::sim::EntryKind::Open;
