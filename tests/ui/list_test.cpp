@@ -96,6 +96,26 @@ TEST_F(ListFixture, HeaderGivesTheColumnsAndGrows) {
     EXPECT_EQ(info->rcColumn[1].right - info->rcColumn[1].left, 30);
 }
 
+TEST(ListHeader, AHiddenHeaderStillGivesTheColumnsAndTheLayoutSettles) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(R"(<VerticalLayout><List name="l"><ListHeader visible="false">
+        <ListHeaderItem text="A" width="50"/><ListHeaderItem text="B" width="70"/></ListHeader></List>
+        </VerticalLayout>)",
+                                   nullptr, nullptr, &pm));
+    pm.SetClientSize(300, 200);
+    pm.UpdateLayout();
+    auto* list = static_cast<CListUI*>(pm.FindControl("l")->GetInterface("List"));
+    TListInfoUI* info = list->GetListInfo();
+    ASSERT_EQ(info->nColumns, 2);
+    EXPECT_EQ(info->rcColumn[0].right - info->rcColumn[0].left, 50);
+    EXPECT_EQ(info->rcColumn[1].right - info->rcColumn[1].left, 70);
+    EXPECT_FALSE(list->GetHeader()->IsVisible());
+    EXPECT_FALSE(list->GetHeader()->GetItemAt(0)->IsVisible());
+    // Every message and paint lays out again while anything asks for it: nothing may be left asking.
+    EXPECT_FALSE(pm.IsUpdateNeeded());
+}
+
 TEST(ListText, CellsSetInAnyOrder) {
     CListTextElementUI row;
     row.SetText(2, "c");
@@ -140,6 +160,38 @@ struct CountingRow : CListTextElementUI {
     }
     int* counter;
 };
+
+// Hidden rows take no room; the rows around them are still painted and hit where they show, also
+// after scrolling moved them and when a hidden row was never laid out.
+TEST_F(ListFixture, HiddenRowsDoNotHideTheirNeighboursFromClicks) {
+    list->RemoveAll();
+    for (int i = 0; i < 400; ++i) {
+        auto* row = new CListLabelElementUI;
+        row->SetName(("h" + std::to_string(i)).c_str());
+        row->SetFixedHeight(20);
+        row->SetText(std::to_string(i).c_str());
+        if (i == 2) row->SetVisible(false);  // hidden before it was ever laid out
+        list->Add(row);
+    }
+    pm.UpdateLayout();
+    list->SetScrollPos(SIZE{0, 20 * 300});
+    pm.UpdateLayout();
+    list->GetItemAt(305)->SetVisible(false);  // hidden while scrolled: keeps a position down there
+    pm.UpdateLayout();
+    list->SetScrollPos(SIZE{0, 0});
+    struct Case {
+        int scrollRows;  // rows scrolled away before the click
+        int expect;      // the row under the first pixels of the body
+    } cases[] = {{0, 0}, {1, 1}, {2, 3}, {150, 151}, {303, 304}, {304, 306}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scrollRows);
+        list->SetScrollPos(SIZE{0, 20 * c.scrollRows});
+        RECT body = list->GetList()->GetPos();
+        list->SelectItem(-1, false, false);
+        UiDriver::ClickAt(&pm, POINT{body.left + 10, body.top + 5});
+        EXPECT_EQ(list->GetCurSel(), c.expect);
+    }
+}
 
 TEST_F(ListFixture, PaintingDrawsOnlyTheRowsInView) {
     list->RemoveAll();

@@ -117,6 +117,22 @@ TEST(Render, SampleWindowWithChineseTextIsNotBlank) {
     EXPECT_EQ(darkIn(title.left + textSize.cx + 20, title.right), 0);
 }
 
+// Ink alone would also come from the boxes drawn for characters no font has: every Chinese text of
+// the sample must find a font, whatever family the skin names.
+TEST(Render, ChineseTextFindsAFontInEverySkinFont) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    ASSERT_TRUE(pm.AttachDialog(builder.Create(kSample, nullptr, nullptr, &pm)));
+    for (int font : {-1, 0, 1}) {
+        for (const char* text : {"调试工具 设备数据", "固件：", "偏移", "自动跳转 41 7F C8 中文"}) {
+            SCOPED_TRACE(std::to_string(font) + " " + text);
+            CTextLayoutUI layout(&pm, font, text, 0);
+            EXPECT_EQ(layout.GetUnknownGlyphCount(), 0);
+            EXPECT_GT(layout.GetSize().cx, 0);
+        }
+    }
+}
+
 TEST(Render, MissingImagesAreSkippedWithoutHarm) {
     CPaintManagerUI pm;
     CDialogBuilder builder;
@@ -228,6 +244,41 @@ TEST(Render, MessageBoxesShowAsKitWindowsOnADisplay) {
         EXPECT_EQ(MessageBox(nullptr, "安装驱动吗？", "Tip", c.type), c.expect);
         EXPECT_TRUE(answerer.sawBox);
         DestroyWindow(answerer.GetHWND());
+    }
+    UninstallScreenBackend();
+}
+
+class TipSample : public WindowImplBase {
+  protected:
+    CDuiString GetSkinFolder() override { return ""; }
+    CDuiString GetSkinFile() override {
+        return R"(<Window size="300,120"><VerticalLayout bkcolor="#FFFFFFFF">
+          <Button name="b" height="40" text="连接" tooltip="连接设备"/><Control/></VerticalLayout></Window>)";
+    }
+    LPCTSTR GetWindowClassName() const override { return "KitTipSample"; }
+};
+
+// On a real display the tooltip's native window must not take the focus from the window it explains.
+TEST(Render, TooltipsOnADisplayLeaveTheFocusAlone) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    if (!InstallScreenBackend()) GTEST_SKIP() << "SDL video cannot start here";
+    {
+        TipSample w;
+        HWND hwnd = w.Create(nullptr, "tips", WS_POPUP | WS_VISIBLE, 0, 100, 100, 0, 0);
+        ASSERT_NE(hwnd, nullptr);
+        SetForegroundWindow(hwnd);
+        CPaintManagerUI* pm = w.GetPaintManager();
+        UiDriver::MoveMouse(pm, UiDriver::CenterOf(pm->FindControl("b")));
+        EXPECT_TRUE(PumpMessagesUntil(
+            [] {
+                HWND tip = FindWindow("KitToolTip", nullptr);
+                return tip && IsWindowVisible(tip);
+            },
+            3000));
+        PumpMessagesUntil([] { return false; }, 300);  // let the native focus events arrive
+        EXPECT_EQ(GetForegroundWindow(), hwnd);
+        EXPECT_EQ(GetFocus(), hwnd);
+        DestroyWindow(hwnd);
     }
     UninstallScreenBackend();
 }

@@ -24,6 +24,7 @@ class SkinWindow : public WindowImplBase {
     std::vector<std::string> log;
     bool keepOnEscape = false;
     int initCalls = 0;
+    const char* skin = kSkin;
 
     void InitWindow() override { ++initCalls; }
     void Notify(TNotifyUI& msg) override {
@@ -37,7 +38,7 @@ class SkinWindow : public WindowImplBase {
 
   protected:
     CDuiString GetSkinFolder() override { return ""; }
-    CDuiString GetSkinFile() override { return kSkin; }
+    CDuiString GetSkinFile() override { return skin; }
     LPCTSTR GetWindowClassName() const override { return "KitTestWnd"; }
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) override {
         if (uMsg == WM_USER + 5) {
@@ -63,6 +64,46 @@ TEST(SkinWindow, BuildsInitialisesAndSendsWindowInit) {
     EXPECT_TRUE(
         Pump([&] { return std::find(w.log.begin(), w.log.end(), "notify:windowinit") != w.log.end(); }));
     EXPECT_NE(w.GetPaintManager()->FindControl("caption_label"), nullptr);
+    DestroyWindow(w.GetHWND());
+}
+
+HWND ShownToolTip() {
+    HWND tip = FindWindow("KitToolTip", nullptr);
+    return tip && IsWindowVisible(tip) ? tip : nullptr;
+}
+
+TEST(SkinWindow, TooltipsShowAfterAPauseBelowThePointerAndGoWithIt) {
+    SkinWindow w;
+    w.skin = R"(<Window size="300,120"><VerticalLayout bkcolor="#FFFFFFFF">
+      <Button name="tip_btn" text="连接" height="40" tooltip="连接设备"/><Button name="plain" text="x"/>
+      </VerticalLayout></Window>)";
+    ASSERT_NE(w.Create(nullptr, "tips", WS_POPUP | WS_VISIBLE, 0, 100, 100, 0, 0), nullptr);
+    CPaintManagerUI* pm = w.GetPaintManager();
+    CControlUI* tipped = pm->FindControl("tip_btn");
+    const HWND active = GetActiveWindow();
+    const HWND focus = GetFocus();
+    UiDriver::MoveMouse(pm, UiDriver::CenterOf(tipped));
+    ASSERT_TRUE(Pump([] { return ShownToolTip() != nullptr; }));
+    HWND tip = ShownToolTip();
+    char text[64] = {};
+    GetWindowText(tip, text, sizeof text);
+    EXPECT_STREQ(text, "连接设备");
+    EXPECT_EQ(GetActiveWindow(), active);  // shown without taking the activation or the focus
+    EXPECT_EQ(GetFocus(), focus);
+    RECT rc{};
+    GetWindowRect(tip, &rc);
+    POINT pointer = UiDriver::CenterOf(tipped);
+    ClientToScreen(w.GetHWND(), &pointer);
+    EXPECT_GT(rc.top, pointer.y);
+    EXPECT_GT(rc.right - rc.left, 0);
+    // Onto a control without a tooltip: gone at once.
+    UiDriver::MoveMouse(pm, UiDriver::CenterOf(pm->FindControl("plain")));
+    EXPECT_FALSE(IsWindow(tip));
+    // Back again, then a press takes it away.
+    UiDriver::MoveMouse(pm, UiDriver::CenterOf(tipped));
+    ASSERT_TRUE(Pump([] { return ShownToolTip() != nullptr; }));
+    UiDriver::Click(tipped);
+    EXPECT_EQ(FindWindow("KitToolTip", nullptr), nullptr);
     DestroyWindow(w.GetHWND());
 }
 

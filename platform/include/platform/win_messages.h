@@ -85,6 +85,7 @@ enum : uint32_t {
     WS_EX_TOPMOST = 0x00000008u,
     WS_EX_TOOLWINDOW = 0x00000080u,
     WS_EX_WINDOWEDGE = 0x00000100u,
+    WS_EX_NOACTIVATE = 0x08000000u,  // never takes the activation or the input focus (tooltips)
 };
 
 // ShowWindow commands.

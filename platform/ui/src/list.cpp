@@ -226,14 +226,12 @@ void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
     if (!m_pHeader) return;
     if (!m_pHeader->IsVisible()) {
-        // A hidden header still gives the columns their widths.
+        // A hidden header still gives the columns their widths: its items are laid out without
+        // showing it (showing it for the moment would ask for a new layout every time).
         RECT inner = GetContentRect();
-        bool visible = m_pHeader->IsOwnVisible();
-        m_pHeader->SetInternVisible(true);
         for (int i = 0; i < m_pHeader->GetCount(); ++i) m_pHeader->GetItemAt(i)->SetInternVisible(true);
-        m_pHeader->SetVisible(true);
         m_pHeader->SetPos(RECT{inner.left, 0, inner.right, 0}, false);
-        m_pHeader->SetVisible(visible);
+        for (int i = 0; i < m_pHeader->GetCount(); ++i) m_pHeader->GetItemAt(i)->SetInternVisible(false);
     }
     m_ListInfo.nColumns = m_pHeader->GetCount();
     m_ListInfo.rcColumn.resize(static_cast<size_t>(m_ListInfo.nColumns));
@@ -338,14 +336,26 @@ void CListBodyUI::SetScrollPos(SIZE szPos) {
     if (m_pManager && m_pManager->IsUpdateNeeded()) {
         SetPos(m_rcItem, false);  // a layout is due anyway
     } else {
+        // Hidden rows move too, so the rows stay in order of position (FirstChildBelow).
         for (CControlUI* c : m_items)
-            if (c->IsVisible() && !c->IsFloat()) c->Move(0, -dy);
+            if (!c->IsFloat()) c->Move(0, -dy);
     }
     Invalidate();
 }
 
 void CListBodyUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
+    // The layout skips hidden rows, which would keep stale places out of order; give each an
+    // empty place where it would stand.
+    RECT inner = GetContentRect();
+    int top = inner.top - (m_bVScroll ? m_szScrollPos.cy : 0);
+    for (CControlUI* c : m_items) {
+        if (c->IsFloat()) continue;
+        if (c->IsVisible())
+            top = c->GetPos().bottom;
+        else if (c->GetPos().top != top || c->GetPos().bottom != top)
+            c->SetPos(RECT{inner.left, top, inner.right, top}, false);
+    }
 }
 
 void CListBodyUI::DoEvent(TEventUI& event) {
@@ -353,7 +363,7 @@ void CListBodyUI::DoEvent(TEventUI& event) {
 }
 
 size_t CListBodyUI::FirstChildBelow(int y) const {
-    // Rows are laid out top to bottom; hidden rows keep old positions, so step back over them.
+    // Rows, hidden ones too, stand in order of position (SetPos and SetScrollPos keep it so).
     auto it = std::partition_point(m_items.begin(), m_items.end(),
                                    [y](CControlUI* c) { return c->GetPos().bottom <= y; });
     size_t i = static_cast<size_t>(it - m_items.begin());

@@ -3,6 +3,7 @@
 
 #include "dispatch_scope.h"
 #include "platform/clock.h"
+#include "tooltip.h"
 #include "ui/paint_manager.h"
 
 namespace DuiLib {
@@ -44,6 +45,8 @@ bool CPaintManagerUI::HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (m_hWndPaint && ::IsWindow(m_hWndPaint)) ::ScreenToClient(m_hWndPaint, &pt);
     }
     UpdateLayout();
+    // A press or the wheel takes a tooltip away; it comes back once the pointer enters a control.
+    if (uMsg != WM_MOUSEMOVE && uMsg != WM_MOUSELEAVE) HideToolTip();
     WORD keys = KeyStateOf(wParam, m_bShiftDown, m_bCtrlDown);
     switch (uMsg) {
         case WM_MOUSEMOVE: {
@@ -55,10 +58,12 @@ bool CPaintManagerUI::HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             CControlUI* c = FindControl(pt);
             if (c && c->GetManager() != this) c = nullptr;
             SetHot(c, pt, 0);
+            TrackToolTip(m_pEventHover);
             if (c && m_pEventHover == c) SendEvent(c, UIEVENT_MOUSEMOVE, pt, wParam, lParam, 0, keys);
             return true;
         }
         case WM_MOUSELEAVE:
+            TrackToolTip(nullptr);
             SetHot(nullptr, pt, 0);
             return true;
         case WM_LBUTTONDOWN:
@@ -121,6 +126,7 @@ bool CPaintManagerUI::HandleKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
+            HideToolTip();
             if (wParam == VK_SHIFT) m_bShiftDown = true;
             if (wParam == VK_CONTROL) m_bCtrlDown = true;
             if (wParam == VK_TAB && m_pRoot) {
@@ -206,6 +212,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             Invalidate();
             return false;
         case WM_TIMER:
+            if (wParam == kToolTipTimer) {
+                ShowToolTip();
+                return true;
+            }
             for (auto& t : m_aTimers) {
                 if (t.uWinTimer == wParam) {
                     SendEvent(t.pSender, UIEVENT_TIMER, m_ptLastMousePos, t.nLocalID, lParam);
@@ -214,6 +224,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             }
             return false;
         case WM_CLOSE:
+            TrackToolTip(nullptr);
             SetFocus(nullptr);
             SetHot(nullptr, m_ptLastMousePos, 0);
             if (m_bMouseCapture) ReleaseCapture();

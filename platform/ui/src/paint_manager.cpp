@@ -19,6 +19,7 @@ namespace {
 struct SkinPaths {
     CDuiString instance;
     CDuiString resource;
+    void* instanceHandle = nullptr;
 };
 SkinPaths& Paths() {
     static SkinPaths paths;
@@ -60,6 +61,7 @@ CPaintManagerUI::CPaintManagerUI() {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+    HideToolTip();
     for (auto& t : m_aTimers)
         if (m_hWndPaint) ::KillTimer(m_hWndPaint, t.uWinTimer);
     m_aTimers.clear();
@@ -74,6 +76,14 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd, LPCTSTR pstrName) {
     m_hWndPaint = hWnd;
     m_sName = pstrName ? pstrName : "";
+}
+
+void CPaintManagerUI::SetInstance(void* hInstance) {
+    Paths().instanceHandle = hInstance;
+}
+
+void* CPaintManagerUI::GetInstance() {
+    return Paths().instanceHandle;
 }
 
 CDuiString CPaintManagerUI::GetInstancePath() {
@@ -133,6 +143,10 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (!pControl) return;
     if (m_pEventKey == pControl) m_pEventKey = nullptr;
     if (m_pEventHover == pControl) m_pEventHover = nullptr;
+    if (m_pToolTipFor == pControl) {
+        HideToolTip();
+        m_pToolTipFor = nullptr;
+    }
     if (m_pEventClick == pControl) m_pEventClick = nullptr;
     if (m_pFocus == pControl) m_pFocus = nullptr;
     if (m_pRoot == pControl) m_pRoot = nullptr;

@@ -489,6 +489,10 @@ SIZE CTextLayoutUI::GetSize() const {
     return SIZE{w, h};
 }
 
+int CTextLayoutUI::GetUnknownGlyphCount() const {
+    return pango_layout_get_unknown_glyphs_count(static_cast<PangoLayout*>(m_layout));
+}
+
 int CTextLayoutUI::GetLineHeight() const {
     PangoLayoutIter* it = pango_layout_get_iter(static_cast<PangoLayout*>(m_layout));
     int y0 = 0, y1 = 0;

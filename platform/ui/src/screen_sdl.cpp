@@ -71,6 +71,8 @@ int CreateWin(void*, HWND hwnd, DWORD style, DWORD exStyle, const RECT* rect, co
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
     if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    // A tooltip must not take the focus from the window it explains (a menu would close).
+    if (exStyle & WS_EX_NOACTIVATE) flags |= SDL_WINDOW_TOOLTIP;
     int w = rect->right - rect->left, h = rect->bottom - rect->top;
     SDL_Window* win =
         SDL_CreateWindow(title ? title : "", rect->left, rect->top, w > 0 ? w : 1, h > 0 ? h : 1, flags);
@@ -237,6 +239,8 @@ void HandleEvent(const SDL_Event& e) {
                     break;
                 }
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    // A window that never activates (a tooltip) leaves the focus where it was.
+                    if (::GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) break;
                     if (::GetForegroundWindow() != hwnd) ::SetForegroundWindow(hwnd);
                     if (::GetFocus() != hwnd) ::SetFocus(hwnd);
                     break;

@@ -87,7 +87,8 @@ class CContainerUI : public CControlUI, public IContainerUI {
     CControlUI* FindControl(FINDCONTROLPROC Proc, void* pData, UINT uFlags) override;
 
   protected:
-    // The inner rectangle: the item less border, inset and a shown scroll bar.
+    // The inner rectangle: the item less inset and a shown scroll bar (a border takes no room:
+    // skins leave it room with their inset).
     RECT GetContentRect() const;
     void SetFloatPos(int iIndex);
     // Records the content height and clamps the scroll position.

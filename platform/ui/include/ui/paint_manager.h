@@ -29,6 +29,9 @@ class CPaintManagerUI {
     HWND GetPaintWindow() const { return m_hWndPaint; }
     LPCTSTR GetName() const { return m_sName.c_str(); }
 
+    // The program's instance handle: kept for callers that hand it on; nothing here uses it.
+    static void SetInstance(void* hInstance);
+    static void* GetInstance();
     // Where skins are read from: the resource path is joined with a skin's relative file name;
     // the instance path is the program directory (both end with '/'; '\' in them is read as '/').
     static CDuiString GetInstancePath();
@@ -168,6 +171,11 @@ class CPaintManagerUI {
     void ReleaseSurface();
     void SendEvent(CControlUI* pControl, int type, POINT pt, WPARAM wParam, LPARAM lParam, uint32_t key = 0,
                    WORD keyState = 0);
+    // Tooltips: the control under the pointer shows its tooltip in a small window after a pause;
+    // moving to another control, leaving, pressing a button or a key takes it away.
+    void TrackToolTip(CControlUI* pHot);
+    void ShowToolTip();
+    void HideToolTip();
 
     HWND m_hWndPaint = nullptr;
     CDuiString m_sName;
@@ -209,7 +217,9 @@ class CPaintManagerUI {
     };
     std::vector<TimerInfo> m_aTimers;
     UINT_PTR m_uTimerID = 0x1000;
-    void* m_pSurface = nullptr;  // cairo_surface_t*
+    void* m_pSurface = nullptr;           // cairo_surface_t*
+    CControlUI* m_pToolTipFor = nullptr;  // the hot control whose tooltip is due or shown
+    HWND m_hwndToolTip = nullptr;
 };
 
 }  // namespace DuiLib

@@ -74,6 +74,8 @@ class CTextLayoutUI {
     std::vector<RECT> RangeRects(size_t from, size_t to) const;
     // Draws the text with its top-left at (x, y).
     void Draw(HDC hDC, int x, int y, DWORD color) const;
+    // Characters no installed font could show (drawn as boxes); 0 when every one found a font.
+    int GetUnknownGlyphCount() const;
 
   private:
     void* m_layout;  // PangoLayout*
