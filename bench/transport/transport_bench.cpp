@@ -1,12 +1,15 @@
-// Transport throughput: 64 MiB of FES flash writes and reads through the Tambour module to a
-// vardo-devsim device in another process, in 64 KiB pieces (command block, data, status block
-// each), beside plain Unix-socket copy figures for the same machine.
+// Transport throughput and CPU cost: 64 MiB of FES flash writes and reads through the Tambour
+// module to a vardo-devsim device in another process, in 64 KiB pieces (command block, data,
+// status block each), beside a plain Unix-socket copy of the same bytes between two processes.
+// CPU time per MiB is given for each side (host: this process; device: vardo-devsim) and as a
+// ratio to the whole plain copy (both of its processes).
 //
 //   transport_bench [MiB]     (default 64; vardo-devsim and Tambour.so are taken from the folder of
 //                              this program, or $VD_PROGRAM_DIR)
 #include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -38,6 +42,38 @@ std::string ProgramDir() {
 
 double MiBPerSecond(uint64_t bytes, Clock::duration elapsed) {
     return static_cast<double>(bytes) / (1 << 20) / std::chrono::duration<double>(elapsed).count();
+}
+
+double Seconds(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double SelfCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage);
+}
+
+// CPU time of another (running) process, every thread, through its CPU-time clock.
+double ProcessCpu(pid_t pid) {
+    clockid_t clock = 0;
+    timespec ts{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return 0;
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double g_copy_ms_per_mib = 0;  // CPU of the plain copy (both processes), for the ratios
+
+void Report(const char* what, uint64_t bytes, Clock::duration elapsed, double host_cpu, double device_cpu) {
+    double mib = double(bytes) / (1 << 20);
+    double host = host_cpu * 1000 / mib, device = device_cpu * 1000 / mib;
+    std::printf("%-30s %8.1f MiB/s   cpu/MiB: host %.3f ms, device %.3f ms", what,
+                MiBPerSecond(bytes, elapsed), host, device);
+    if (g_copy_ms_per_mib > 0)
+        std::printf("   ratio to copy: host %.2f, device %.2f, both %.2f", host / g_copy_ms_per_mib,
+                    device / g_copy_ms_per_mib, (host + device) / g_copy_ms_per_mib);
+    std::printf("\n");
 }
 
 struct Devsim {
@@ -104,24 +140,21 @@ bool BenchTransport(uint64_t bytes) {
     std::vector<uint8_t> data(kPiece);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
     const uint64_t pieces = bytes / kPiece;
-    for (int pass = 0; pass < 2; ++pass) {  // the first write fills the sparse flash, the second overwrites
+    for (int pass = 0; pass < 3; ++pass) {  // writes (fresh flash, then overwriting), then reads
+        bool write = pass < 2;
+        double host0 = SelfCpu(), device0 = ProcessCpu(sim.pid);
         auto start = Clock::now();
         for (uint64_t p = 0; p < pieces; ++p) {
             uint32_t c = FES_TAG_FLASH | (p + 1 == pieces ? FES_TAG_FINISH : 0);
-            if (Transaction(t, &h, FEX_CMD_fes_down, static_cast<uint32_t>(p * 128), c, data.data(), true))
+            if (Transaction(t, &h, write ? FEX_CMD_fes_down : FEX_CMD_fes_up, static_cast<uint32_t>(p * 128),
+                            c, data.data(), write))
                 return false;
         }
-        std::printf("tambour fes write %s: %8.1f MiB/s\n", pass ? "(overwrite)" : "(fresh)    ",
-                    MiBPerSecond(pieces * kPiece, Clock::now() - start));
+        const char* what[] = {"tambour fes write (fresh)", "tambour fes write (overwrite)",
+                              "tambour fes read"};
+        Report(what[pass], pieces * kPiece, Clock::now() - start, SelfCpu() - host0,
+               ProcessCpu(sim.pid) - device0);
     }
-    auto start = Clock::now();
-    for (uint64_t p = 0; p < pieces; ++p) {
-        uint32_t c = FES_TAG_FLASH | (p + 1 == pieces ? FES_TAG_FINISH : 0);
-        if (Transaction(t, &h, FEX_CMD_fes_up, static_cast<uint32_t>(p * 128), c, data.data(), false))
-            return false;
-    }
-    std::printf("tambour fes read:              %8.1f MiB/s\n",
-                MiBPerSecond(pieces * kPiece, Clock::now() - start));
     t->CloseFexDevice(&h);
     dlclose(module);
     return true;
@@ -150,14 +183,18 @@ void BenchSocket(uint64_t bytes, bool answer_each) {
         _exit(0);
     }
     std::vector<uint8_t> buffer(kPiece, 1);
+    double host0 = SelfCpu();
     auto start = Clock::now();
     for (uint64_t sent = 0; sent < bytes; sent += kPiece) {
         if (send(fds[0], buffer.data(), kPiece, 0) != kPiece) break;
         if (answer_each && recv(fds[0], buffer.data(), 8, MSG_WAITALL) != 8) break;
     }
-    waitpid(child, nullptr, 0);
-    std::printf("unix socket copy%s %8.1f MiB/s\n", answer_each ? ", answer/piece:" : ":              ",
-                MiBPerSecond(bytes, Clock::now() - start));
+    rusage reader{};
+    wait4(child, nullptr, 0, &reader);
+    auto elapsed = Clock::now() - start;
+    double host = SelfCpu() - host0, device = Seconds(reader);
+    if (!answer_each) g_copy_ms_per_mib = (host + device) * 1000 / (double(bytes) / (1 << 20));
+    Report(answer_each ? "unix socket copy, answer/piece" : "unix socket copy", bytes, elapsed, host, device);
     close(fds[0]);
     close(fds[1]);
 }

@@ -63,7 +63,9 @@ struct FexTransportInterface {
     // Slot 2: reserved, never called (NULL).
     void* reserved2;
     // Slot 3: sends `length` bytes as one bulk transfer to the device. *count (when non-NULL)
-    // receives the bytes the device accepted.
+    // receives the bytes sent. A simulated device does not acknowledge each send: a send it took
+    // short or stalled on is reported by the next Fex_Recv or a later Fex_Send on the handle, so
+    // callers end every exchange with a receive (FES transactions and FEL requests do).
     int (*Fex_Send)(FexHandle* handle, const void* buffer, uint32_t length, uint32_t* count);
     // Slot 4: receives exactly `length` bytes from the device in one bulk transfer; fewer is a
     // failure (VD_FEX_ERR_SHORT). *count (when non-NULL) receives the bytes that arrived.

@@ -1,85 +1,136 @@
 // Backend for simulated devices: "sim:<name>" paths, one Unix stream socket per handle to the
 // device's socket in the simulator folder (framing: sim/socket_protocol.h).
-#include <poll.h>
+//
+// Transfers to the device are pipelined: a send returns once its bytes are on the socket, and its
+// answer is read with the next receive (or, after kMaxUnreadAnswers sends, by a ping). A send the
+// device stalled or cut short is reported as the failure of that later call, and the device never
+// sees the transfers sent after it (the framing's epochs), so a command, its data and its status
+// cost one round trip, with the same outcome as waiting for every answer. A receive that ends a
+// data phase also brings the status block when the device can give it at once (read-ahead); the
+// next receive takes it from here.
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "sim/sim_dir.h"
 #include "sim/socket_protocol.h"
 #include "transport_core.h"
-#include "vd/le.h"
 
 namespace vd::tambour {
 
 namespace {
 
+namespace wire = vd::sim::wire;
+
 struct SimLink : Link {
     int fd = -1;
-    bool broken = false;  // the framing got out of step: every later transfer fails
+    bool broken = false;  // the framing got out of step or the device left: every transfer fails
+    uint32_t epoch = 0;   // advanced each time a failed send has been reported
+    // Lengths of the sends whose answers are still unread, oldest first.
+    uint32_t unread[wire::kMaxUnreadAnswers] = {};
+    uint32_t unread_count = 0;
+    // A status block the device sent ahead, for the next receive; dropped by a send.
+    uint8_t ahead[wire::kMaxAhead] = {};
+    uint32_t ahead_length = 0;
 };
 
 SimLink* Sim(Link* link) {
     return static_cast<SimLink*>(link);
 }
-int Fd(Link* link) {
-    return Sim(link)->fd;
+
+int Broken(SimLink* l) {
+    l->broken = true;
+    return VD_FEX_ERR_IO;
 }
 
-namespace wire = vd::sim::wire;
-
-bool ReadAll(int fd, void* buffer, size_t length) {
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        ssize_t n = recv(fd, p, length, MSG_WAITALL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
+int SendMessage(SimLink* l, uint32_t type, const void* payload, uint32_t length) {
+    uint8_t header[wire::kRequestHeaderSize];
+    uint32_t flags = type == wire::kIn ? uint32_t{wire::kTakeStatusAhead} : 0;
+    wire::EncodeRequest({type, length, l->epoch, flags}, header);
+    iovec iov[2] = {{header, sizeof header}, {const_cast<void*>(payload), type == wire::kOut ? length : 0}};
+    return wire::SendAll(l->fd, iov, 2) ? VD_FEX_OK : Broken(l);
 }
 
-bool WriteAll(int fd, iovec* iov, int count) {
-    while (count > 0) {
-        msghdr msg{};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = static_cast<size_t>(count);
-        ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        auto left = static_cast<size_t>(n);
-        while (count > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
-            iov->iov_len -= left;
+// Checks the answers of the unread sends: VD_FEX_OK when the device took each whole, else the
+// first failure (VD_FEX_ERR_SHORT or _IO), the later ones having been skipped by the device.
+int CheckSendAnswers(SimLink* l, const uint8_t* answers) {
+    int failure = VD_FEX_OK;
+    for (uint32_t i = 0; i < l->unread_count; ++i) {
+        wire::AnswerHeader a = wire::DecodeAnswer(answers + i * wire::kAnswerHeaderSize);
+        if (failure != VD_FEX_OK) {
+            if (a.status != wire::kSkipped) return Broken(l);
+        } else if (a.status == wire::kOk && a.count == l->unread[i]) {
+            continue;
+        } else if (a.status == wire::kOk && a.count < l->unread[i]) {
+            failure = VD_FEX_ERR_SHORT;
+        } else if (a.status == wire::kStall && a.count == 0) {
+            failure = VD_FEX_ERR_IO;
+        } else {
+            return Broken(l);
         }
     }
-    return true;
+    l->unread_count = 0;
+    if (failure != VD_FEX_OK) ++l->epoch;
+    return failure;
 }
 
-// Sends a message header (and payload) and reads the device's answer header.
-int Exchange(int fd, uint32_t type, uint32_t length, const void* payload, uint32_t* status, uint32_t* count) {
-    uint8_t header[wire::kHeaderSize];
-    vd_put_le32(header, type);
-    vd_put_le32(header + 4, length);
-    iovec iov[2] = {{header, sizeof header}, {const_cast<void*>(payload), payload ? length : 0}};
-    if (!WriteAll(fd, iov, payload && length ? 2 : 1)) return VD_FEX_ERR_IO;
-    uint8_t answer[wire::kHeaderSize];
-    if (!ReadAll(fd, answer, sizeof answer)) return VD_FEX_ERR_IO;  // the device went away
-    *status = vd_le32(answer);
-    *count = vd_le32(answer + 4);
+// Reads the answers of the unread sends and then the answer to the message just sent, with its
+// data (at most `capacity` bytes into `data`) and a status block sent ahead. Returns a failure of
+// an earlier send, or a broken link; else VD_FEX_OK with the last answer in *last, its data read
+// whole and the status block kept in l->ahead.
+int ReadAnswers(SimLink* l, wire::AnswerHeader* last, void* data, uint32_t capacity) {
+    uint8_t answers[(wire::kMaxUnreadAnswers + 1) * wire::kAnswerHeaderSize];
+    const size_t wanted = (l->unread_count + 1) * wire::kAnswerHeaderSize;
+    auto* bytes = static_cast<uint8_t*>(data);
+    size_t got = 0, got_data = 0;
+    while (got < wanted) {  // the data that came with the answers lands in place at once
+        iovec iov[2] = {{answers + got, wanted - got}, {bytes + got_data, capacity - got_data}};
+        size_t n = wire::RecvSome(l->fd, iov, capacity > got_data ? 2 : 1);
+        if (n == 0) return Broken(l);
+        size_t to_answers = std::min(n, wanted - got);
+        got += to_answers;
+        got_data += n - to_answers;
+    }
+    if (int failure = CheckSendAnswers(l, answers)) {
+        if (l->broken) return failure;
+        wire::AnswerHeader skipped = wire::DecodeAnswer(answers + wanted - wire::kAnswerHeaderSize);
+        return skipped.status == wire::kSkipped && got_data == 0 ? failure : Broken(l);
+    }
+    *last = wire::DecodeAnswer(answers + wanted - wire::kAnswerHeaderSize);
+    uint32_t count = last->status == wire::kOk ? last->count : 0;
+    // An answer longer than asked, a skip without a failure, a status block ahead of anything but
+    // a whole data phase, or data cut off (the device left mid-transfer) end the link.
+    bool ahead_fits = last->ahead == 0 || (count == capacity && last->ahead <= wire::kMaxAhead);
+    if (last->status == wire::kSkipped || count > capacity || got_data > count || !ahead_fits)
+        return Broken(l);
+    if (got_data < count && !wire::RecvAll(l->fd, bytes + got_data, count - got_data)) return Broken(l);
+    if (last->ahead > 0 && !wire::RecvAll(l->fd, l->ahead, last->ahead)) return Broken(l);
+    l->ahead_length = last->ahead;
     return VD_FEX_OK;
+}
+
+// A receive served from the status block the device sent ahead: what the device would have
+// given, a short transfer included, with the rest kept for the receive after.
+int TakeAhead(SimLink* l, void* buffer, uint32_t length, uint32_t* count) {
+    uint32_t n = std::min(length, l->ahead_length);
+    std::memcpy(buffer, l->ahead, n);
+    std::memmove(l->ahead, l->ahead + n, l->ahead_length - n);
+    l->ahead_length -= n;
+    *count = n;
+    return n < length ? VD_FEX_ERR_SHORT : VD_FEX_OK;
+}
+
+// Collects the answers of every unread send.
+int Ping(SimLink* l) {
+    if (int rc = SendMessage(l, wire::kPing, nullptr, 0)) return rc;
+    wire::AnswerHeader answer;
+    if (int rc = ReadAnswers(l, &answer, nullptr, 0)) return rc;
+    return answer.status == wire::kOk && answer.count == 0 ? VD_FEX_OK : Broken(l);
 }
 
 bool Claims(const char* path) {
@@ -97,9 +148,12 @@ int Open(const void*, const char* path, Link** link) {
     int size = 1 << 20;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    uint32_t status = wire::kRefused, count = 0;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        Exchange(fd, wire::kHello, 0, nullptr, &status, &count) != VD_FEX_OK || status != wire::kOk) {
+    uint8_t hello[wire::kRequestHeaderSize];
+    wire::EncodeRequest({wire::kHello, 0, 0}, hello);
+    iovec iov{hello, sizeof hello};
+    uint8_t answer[wire::kAnswerHeaderSize];
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !wire::SendAll(fd, &iov, 1) ||
+        !wire::RecvAll(fd, answer, sizeof answer) || wire::DecodeAnswer(answer).status != wire::kOk) {
         close(fd);
         return VD_FEX_ERR_NO_DEVICE;
     }
@@ -113,44 +167,39 @@ int Open(const void*, const char* path, Link** link) {
     return VD_FEX_OK;
 }
 
+// *count is the bytes sent; a device that took fewer makes a later call fail (see above).
 int Send(Link* link, const void* buffer, uint32_t length, uint32_t* count) {
+    SimLink* l = Sim(link);
     if (length > wire::kMaxTransfer) return VD_FEX_ERR_ARGUMENT;
-    if (Sim(link)->broken) return VD_FEX_ERR_IO;
-    uint32_t status = 0;
-    if (int rc = Exchange(Fd(link), wire::kOut, length, buffer, &status, count)) {
-        Sim(link)->broken = true;
-        return rc;
-    }
-    if (status != wire::kOk) return VD_FEX_ERR_IO;  // stalled
-    if (*count > length) {
-        Sim(link)->broken = true;
-        *count = 0;
-        return VD_FEX_ERR_IO;
-    }
-    return *count < length ? VD_FEX_ERR_SHORT : VD_FEX_OK;
+    if (l->broken) return VD_FEX_ERR_IO;
+    l->ahead_length = 0;  // the device drops an unread status block too
+    if (l->unread_count == wire::kMaxUnreadAnswers)
+        if (int rc = Ping(l)) return rc;
+    if (int rc = SendMessage(l, wire::kOut, buffer, length)) return rc;
+    l->unread[l->unread_count++] = length;
+    *count = length;
+    return VD_FEX_OK;
 }
 
 int Recv(Link* link, void* buffer, uint32_t length, uint32_t* count) {
+    SimLink* l = Sim(link);
     if (length > wire::kMaxTransfer) return VD_FEX_ERR_ARGUMENT;
-    if (Sim(link)->broken) return VD_FEX_ERR_IO;
-    uint32_t status = 0, announced = 0;
-    int rc = Exchange(Fd(link), wire::kIn, length, nullptr, &status, &announced);
-    if (rc == VD_FEX_OK && status != wire::kOk) return VD_FEX_ERR_IO;  // stalled
-    // An answer longer than asked, or one cut off (the device left mid-transfer), ends the link.
-    if (rc != VD_FEX_OK || announced > length || !ReadAll(Fd(link), buffer, announced)) {
-        Sim(link)->broken = true;
-        return VD_FEX_ERR_IO;
-    }
-    *count = announced;
-    return announced < length ? VD_FEX_ERR_SHORT : VD_FEX_OK;
+    if (l->broken) return VD_FEX_ERR_IO;
+    if (l->ahead_length > 0) return TakeAhead(l, buffer, length, count);
+    if (int rc = SendMessage(l, wire::kIn, nullptr, length)) return rc;
+    wire::AnswerHeader answer;
+    if (int rc = ReadAnswers(l, &answer, buffer, length)) return rc;
+    if (answer.status != wire::kOk) return VD_FEX_ERR_IO;  // stalled
+    *count = answer.count;
+    return answer.count < length ? VD_FEX_ERR_SHORT : VD_FEX_OK;
 }
 
 void Cancel(Link* link) {
-    shutdown(Fd(link), SHUT_RDWR);
-}  // wakes a blocked send or recv at once
+    shutdown(Sim(link)->fd, SHUT_RDWR);  // wakes a blocked send or recv at once
+}
 
 void Close(Link* link) {
-    close(Fd(link));
+    close(Sim(link)->fd);
     delete Sim(link);
 }
 

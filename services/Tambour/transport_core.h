@@ -29,6 +29,9 @@ struct Backend {
     int (*open)(const void* context, const char* path, Link** link);
     // One transfer of `length` bytes to the device. *count receives the bytes the device took;
     // fewer than `length` returns VD_FEX_ERR_SHORT. Blocks until done, failed or cancelled.
+    // A backend may instead return once the bytes are on their way, with *count = `length`: a
+    // failure of the device to take them is then the result of the link's next recv (or of a
+    // later send), and the device sees none of the transfers sent between the two.
     int (*send)(Link* link, const void* buffer, uint32_t length, uint32_t* count);
     // One transfer from the device of at most `length` bytes. *count receives the bytes that came;
     // fewer than `length` returns VD_FEX_ERR_SHORT. Blocks until done, failed or cancelled.

@@ -116,7 +116,28 @@ TransferResult Device::Out(uint32_t id, const void* data, size_t length, const C
 TransferResult Device::In(uint32_t id, void* data, size_t length, const CancelFn& cancelled) {
     Lock lock(mutex_);
     if (!WaitWhileBusy(lock, id, cancelled)) return {TransferResult::Gone, 0};
-    return HostIn(lock, id, static_cast<uint8_t*>(data), length, cancelled);
+    return HostIn(lock, id, static_cast<uint8_t*>(data), nullptr, length, cancelled);
+}
+
+TransferResult Device::In(uint32_t id, std::vector<uint8_t>* data, size_t length, const CancelFn& cancelled) {
+    Lock lock(mutex_);
+    if (!WaitWhileBusy(lock, id, cancelled)) return {TransferResult::Gone, 0};
+    return HostIn(lock, id, nullptr, data, length, cancelled);
+}
+
+size_t Device::TakeStatusAhead(uint32_t id, void* out, size_t capacity) {
+    Lock lock(mutex_);
+    Connection* conn = Find(id);
+    if (!conn || busy_ || !present_ || !conn->tx.active || conn->tx.after_status || conn->to_host.size() != 1)
+        return 0;
+    const Packet& packet = conn->to_host.front();
+    if (packet.phase != Phase::Status || packet.bytes.size() > capacity) return 0;
+    const auto& fault = conn->tx.fault;
+    if (fault && fault->kind != FaultKind::BadSignature && fault->kind != FaultKind::BadStatus &&
+        FaultPhase(*conn) == Phase::Status)
+        return 0;
+    TransferResult r = HostIn(lock, id, static_cast<uint8_t*>(out), nullptr, capacity, {});
+    return r.status == TransferResult::Ok ? r.count : 0;
 }
 
 Phase Device::FaultPhase(const Connection& conn) const {
@@ -221,21 +242,30 @@ TransferResult Device::DataOut(Lock& lock, uint32_t id, const uint8_t* data, siz
     return {TransferResult::Ok, take};
 }
 
-TransferResult Device::HostIn(Lock& lock, uint32_t id, uint8_t* data, size_t length,
-                              const CancelFn& cancelled) {
+TransferResult Device::HostIn(Lock& lock, uint32_t id, uint8_t* data, std::vector<uint8_t>* take,
+                              size_t length, const CancelFn& cancelled) {
     Connection& conn = *Find(id);
     if (conn.to_host.empty()) return {TransferResult::Stall, 0};  // nothing to send: the host waits in vain
     Packet& packet = conn.to_host.front();
+    const size_t n = std::min(length, packet.bytes.size());
+    const bool whole = n == packet.bytes.size();
+    auto copy_out = [&] {
+        if (take)
+            take->assign(packet.bytes.begin(), packet.bytes.begin() + static_cast<long>(n));
+        else if (n > 0)
+            std::memcpy(data, packet.bytes.data(), n);
+    };
     if (conn.tx.fault && conn.tx.fault->kind != FaultKind::BadSignature &&
         conn.tx.fault->kind != FaultKind::BadStatus && FaultPhase(conn) == packet.phase) {
-        size_t n = std::min(length, packet.bytes.size());
-        std::memcpy(data, packet.bytes.data(), n);
+        copy_out();
         return ApplyTransferFault(lock, id, conn.tx.fault->kind, n, cancelled);
     }
-    size_t n = std::min(length, packet.bytes.size());
-    std::memcpy(data, packet.bytes.data(), n);
+    if (take && whole)
+        take->swap(packet.bytes);  // popped below: the exchanged storage is released with it
+    else
+        copy_out();
     Phase phase = packet.phase;
-    if (n < packet.bytes.size()) {
+    if (!whole) {
         packet.bytes.erase(packet.bytes.begin(), packet.bytes.begin() + static_cast<long>(n));
     } else {
         conn.to_host.pop_front();

@@ -52,48 +52,6 @@ int ListenOn(const std::string& path, std::string* error) {
     return fd;
 }
 
-bool ReadAll(int fd, void* buffer, size_t length) {
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        ssize_t n = recv(fd, p, length, MSG_WAITALL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, iovec* iov, int count) {
-    while (count > 0) {
-        msghdr msg{};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = static_cast<size_t>(count);
-        ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        auto left = static_cast<size_t>(n);
-        while (count > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
-            iov->iov_len -= left;
-        }
-    }
-    return true;
-}
-
-bool Answer(int fd, uint32_t status, uint32_t count, const void* data = nullptr, size_t data_length = 0) {
-    uint8_t header[wire::kHeaderSize];
-    vd_put_le32(header, status);
-    vd_put_le32(header + 4, count);
-    iovec iov[2] = {{header, sizeof header}, {const_cast<void*>(data), data_length}};
-    return WriteAll(fd, iov, data_length > 0 ? 2 : 1);
-}
-
 // True once the host has closed or shut down its end.
 bool PeerGone(int fd) {
     pollfd p{fd, POLLRDHUP, 0};
@@ -307,7 +265,7 @@ void Server::ServeControl(Served& served) {
         answer = std::string("error ") + e.what() + "\n";
     }
     iovec iov{answer.data(), answer.size()};
-    WriteAll(fd, &iov, 1);
+    wire::SendAll(fd, &iov, 1);
     close(fd);
 }
 
@@ -327,8 +285,9 @@ void Server::ServeConnection(std::shared_ptr<Device> device, std::string name, i
     Forget(name, fd);
 }
 
+// The device side of the framing in sim/socket_protocol.h: answers of transfers to the device are
+// held back until the host waits for one, and a failed one skips the rest of its epoch.
 void Server::ServeTransfers(Device& device, int fd) {
-    uint8_t header[wire::kHeaderSize];
     uint32_t id = 0;
     struct CloseOnExit {
         Device& device;
@@ -337,37 +296,61 @@ void Server::ServeTransfers(Device& device, int fd) {
             if (id) device.Close(id);
         }
     } close_on_exit{device, id};
-    if (ReadAll(fd, header, sizeof header) && vd_le32(header) == wire::kHello) {
+    wire::MessageReader reader(fd);
+    wire::AnswerQueue answers;
+    wire::RequestHeader header;
+    const uint8_t* payload = nullptr;
+    if (reader.Next(&header, &payload) && header.type == wire::kHello) {
         id = device.Open();
-        Answer(fd, id ? wire::kOk : wire::kRefused, 0);
+        wire::AnswerHeader hello{id ? wire::kOk : wire::kRefused, 0};
+        if (!answers.Send(fd, &hello)) return;
     }
     auto cancelled = [this, fd] { return stopping_.load() || PeerGone(fd); };
     std::vector<uint8_t> buffer;
-    while (id && ReadAll(fd, header, sizeof header)) {
-        uint32_t type = vd_le32(header);
-        uint32_t length = vd_le32(header + 4);
-        if (length > wire::kMaxTransfer || (type != wire::kOut && type != wire::kIn)) break;
-        buffer.resize(length);
-        if (type == wire::kOut) {
-            if (!ReadAll(fd, buffer.data(), length)) break;
-            TransferResult r = device.Out(id, buffer.data(), length, cancelled);
-            if (r.status == TransferResult::Gone) break;
-            if (!Answer(fd, r.status == TransferResult::Ok ? wire::kOk : wire::kStall,
-                        static_cast<uint32_t>(r.count)))
+    bool skipping = false;  // a transfer to the device of epoch `skip_epoch` failed
+    uint32_t skip_epoch = 0;
+    while (id && reader.Next(&header, &payload)) {
+        if (header.type == wire::kHello) break;  // only ever the first message
+        if (skipping && header.epoch == skip_epoch) {
+            wire::AnswerHeader skipped{wire::kSkipped, 0};
+            if (header.type == wire::kOut)
+                answers.Hold(skipped);
+            else if (!answers.Send(fd, &skipped))
                 break;
-        } else {
-            TransferResult r = device.In(id, buffer.data(), length, cancelled);
-            if (r.status == TransferResult::Gone) {
-                // Gone in the middle of the transfer: announce it whole, send part, then hang up.
-                if (r.count > 0) Answer(fd, wire::kOk, length, buffer.data(), r.count);
-                break;
-            }
-            if (r.status == TransferResult::Stall) {
-                if (!Answer(fd, wire::kStall, 0)) break;
-            } else if (!Answer(fd, wire::kOk, static_cast<uint32_t>(r.count), buffer.data(), r.count)) {
-                break;
-            }
+            continue;
         }
+        skipping = false;
+        if (header.type == wire::kPing) {
+            wire::AnswerHeader done{wire::kOk, 0};
+            if (!answers.Send(fd, &done)) break;
+            continue;
+        }
+        if (header.type == wire::kOut) {
+            TransferResult r = device.Out(id, payload, header.length, cancelled);
+            if (r.status == TransferResult::Gone) break;
+            bool ok = r.status == TransferResult::Ok;
+            answers.Hold({ok ? wire::kOk : wire::kStall, ok ? static_cast<uint32_t>(r.count) : 0});
+            if (!ok || r.count < header.length) {
+                skipping = true;
+                skip_epoch = header.epoch;
+            }
+            continue;
+        }
+        TransferResult r = device.In(id, &buffer, header.length, cancelled);
+        if (r.status == TransferResult::Gone) {
+            // Gone in the middle of the transfer: announce it whole, send part, then hang up.
+            if (r.count > 0) {
+                wire::AnswerHeader whole{wire::kOk, header.length};
+                answers.Send(fd, &whole, buffer.data(), r.count);
+            }
+            break;
+        }
+        bool ok = r.status == TransferResult::Ok;
+        wire::AnswerHeader answer{ok ? wire::kOk : wire::kStall, ok ? static_cast<uint32_t>(r.count) : 0};
+        uint8_t ahead[wire::kMaxAhead];
+        if (ok && r.count == header.length && (header.flags & wire::kTakeStatusAhead))
+            answer.ahead = static_cast<uint32_t>(device.TakeStatusAhead(id, ahead, sizeof ahead));
+        if (!answers.Send(fd, &answer, buffer.data(), answer.count, ahead, answer.ahead)) break;
     }
 }
 

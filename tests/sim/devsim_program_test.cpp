@@ -96,12 +96,14 @@ bool DeviceTakesOpen(const std::string& socket_path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-    uint8_t hello[8] = {};
-    vd_put_le32(hello, vd::sim::wire::kHello);
-    uint8_t answer[8] = {};
+    namespace wire = vd::sim::wire;
+    uint8_t hello[wire::kRequestHeaderSize];
+    wire::EncodeRequest({wire::kHello, 0, 0}, hello);
+    iovec iov{hello, sizeof hello};
+    uint8_t answer[wire::kAnswerHeaderSize] = {};
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-              send(fd, hello, 8, MSG_NOSIGNAL) == 8 && recv(fd, answer, 8, MSG_WAITALL) == 8 &&
-              vd_le32(answer) == vd::sim::wire::kOk;
+              wire::SendAll(fd, &iov, 1) && wire::RecvAll(fd, answer, sizeof answer) &&
+              wire::DecodeAnswer(answer).status == wire::kOk;
     close(fd);
     return ok;
 }

@@ -241,6 +241,8 @@ TEST_P(SimTransportFault, EndsTheCallWithItsErrorAndLeaksNothing) {
     }
     ASSERT_EQ(result.wait_for(kNoHang), std::future_status::ready) << c.what;
     EXPECT_EQ(result.get(), c.expected) << c.what;
+    // Transfers sent after a failed one never reach the device (it would take them for commands).
+    for (const auto& e : device_->Transcript()) EXPECT_NE(e.kind, vd::sim::EntryKind::Garbage) << c.what;
     if (c.kind == FaultKind::Unplug) {
         uint8_t reply[32];
         EXPECT_EQ(Verify(&handle, reply), VD_FEX_ERR_IO) << "the handle stays dead";
@@ -268,7 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
         TransportFault{FaultKind::Stall, Phase::Auto, false, VD_FEX_ERR_CLOSED, "FEL stall until closed"},
         TransportFault{FaultKind::Stall, Phase::Auto, true, VD_FEX_ERR_CLOSED, "FES stall until closed"},
         TransportFault{FaultKind::Unplug, Phase::Auto, false, VD_FEX_ERR_IO, "unplug mid FEL read"},
-        TransportFault{FaultKind::Unplug, Phase::Auto, true, VD_FEX_ERR_IO, "unplug mid FES write"}));
+        TransportFault{FaultKind::Unplug, Phase::Auto, true, VD_FEX_ERR_IO, "unplug mid FES write"},
+        // The status block after a read's data: never taken ahead of the host when it has a fault.
+        TransportFault{FaultKind::FailTransfer, Phase::Status, false, VD_FEX_ERR_IO, "failed FEL status"},
+        TransportFault{FaultKind::ShortTransfer, Phase::Status, false, VD_FEX_ERR_SHORT, "short FEL status"},
+        TransportFault{FaultKind::Stall, Phase::Status, false, VD_FEX_ERR_CLOSED, "FEL status stall"},
+        TransportFault{FaultKind::Unplug, Phase::Status, false, VD_FEX_ERR_IO, "unplug at FEL status"},
+        TransportFault{FaultKind::BadStatus, Phase::Auto, false, VD_FEX_ERR_STATUS, "FEL read bad status"}));
 
 TEST_F(SimTransport, FesFlashThroughSendAndRecvRoundTrips) {
     Replug(VD_DEVICE_MODE_FES);
@@ -284,6 +292,101 @@ TEST_F(SimTransport, FesFlashThroughSendAndRecvRoundTrips) {
                              Dir::FromDevice, back.data(), 65536),
               kHostOk);
     EXPECT_EQ(back, data);
+    EXPECT_EQ(transport_.Close(&handle), VD_FEX_OK);
+}
+
+// Sends do not wait for the device: a transfer it stalled or cut short fails a later call, and
+// what was sent between the two never reaches it.
+TEST_F(SimTransport, AFailedSendFailsALaterCallAndNothingSentAfterItReachesTheDevice) {
+    struct Case {
+        FaultKind kind;
+        Phase phase;
+        int expected;
+    } cases[] = {
+        {FaultKind::FailTransfer, Phase::Command, VD_FEX_ERR_IO},
+        {FaultKind::FailTransfer, Phase::Data, VD_FEX_ERR_IO},
+        {FaultKind::ShortTransfer, Phase::Data, VD_FEX_ERR_SHORT},
+    };
+    Replug(VD_DEVICE_MODE_FES);
+    FexHandle handle = OpenDevice();
+    auto pipe = Pipe(&handle);
+    constexpr uint32_t kPieces = 80;  // more sends than the transport leaves unanswered
+    constexpr uint32_t kFailing = 25;
+    std::vector<uint8_t> piece(4096);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << vd::sim::FaultKindName(c.kind) << " phase " << int(c.phase));
+        std::vector<uint8_t> zeros(kPieces * piece.size(), 0);
+        device_->WriteMemory(0x40000000, zeros.data(), zeros.size());
+        device_->ClearTranscript();
+        device_->InjectFault({c.kind, kFailing, c.phase, 1});
+        // Command blocks and data of DRAM writes, no status read until the end.
+        int rc = VD_FEX_OK;
+        uint32_t sent = 0;
+        for (; sent < kPieces && rc == VD_FEX_OK; ++sent) {
+            std::fill(piece.begin(), piece.end(), static_cast<uint8_t>(sent + 1));
+            auto block =
+                CommandBlock(FEX_CMD_fes_down, 0x40000000 + sent * 4096, 4096, FES_TAG_DRAM | FES_TAG_FINISH);
+            rc = pipe.send(block.data(), 20);
+            if (rc == VD_FEX_OK) rc = pipe.send(piece.data(), 4096);
+        }
+        if (rc == VD_FEX_OK) rc = ReadStatus(pipe) == kHostOk ? VD_FEX_OK : VD_FEX_ERR_STATUS;
+        EXPECT_EQ(rc, c.expected);
+        size_t transactions = 0;
+        for (const auto& e : device_->Transcript()) {
+            EXPECT_NE(e.kind, vd::sim::EntryKind::Garbage);
+            transactions += e.kind == vd::sim::EntryKind::Fes;
+        }
+        EXPECT_EQ(transactions, kFailing) << "the device saw transactions sent after the failed one";
+        std::vector<uint8_t> memory(kPieces * piece.size());
+        device_->ReadMemory(0x40000000, memory.data(), memory.size());
+        for (uint32_t p = 0; p < kPieces; ++p) {
+            uint8_t expected = p + 1 < kFailing ? static_cast<uint8_t>(p + 1) : 0;
+            if (p + 1 == kFailing) continue;  // the failed piece itself: partly written at most
+            EXPECT_EQ(memory[p * 4096], expected) << "piece " << p;
+        }
+        // The handle goes on: the next transaction works.
+        uint8_t storage[4];
+        EXPECT_EQ(FesTransaction(pipe, FEX_CMD_fes_query_storage, 0, 0, 0, Dir::FromDevice, storage, 4),
+                  kHostOk);
+    }
+    EXPECT_EQ(transport_.Close(&handle), VD_FEX_OK);
+}
+
+// A receive that ends a data phase may bring the status block with it; the receives after it get
+// what the device would have given them.
+TEST_F(SimTransport, AStatusBlockTakenAheadIsWhatTheDeviceWouldHaveGiven) {
+    FexHandle handle = OpenDevice();
+    auto pipe = Pipe(&handle);
+    auto verify = [&] {
+        auto request = Request(FEX_CMD_common_verify, 0, 0);
+        uint8_t reply[32];
+        ASSERT_EQ(pipe.send(request.data(), 16), VD_FEX_OK);
+        ASSERT_EQ(pipe.recv(reply, 32), VD_FEX_OK);
+    };
+    uint8_t status[32];
+    uint32_t count = 0;
+    verify();  // the status block in pieces, then nothing left
+    ASSERT_EQ(transport_.Recv(&handle, status, 5, &count), VD_FEX_OK);
+    EXPECT_EQ(std::memcmp(status, "VDUS", 4), 0);
+    ASSERT_EQ(transport_.Recv(&handle, status + 5, 8, &count), VD_FEX_OK);
+    EXPECT_EQ(status[12], 0);
+    EXPECT_EQ(transport_.Recv(&handle, status, 13, &count), VD_FEX_ERR_IO) << "the device has nothing more";
+
+    verify();  // asked for more than the block: short, with the 13 bytes
+    EXPECT_EQ(transport_.Recv(&handle, status, 32, &count), VD_FEX_ERR_SHORT);
+    EXPECT_EQ(count, 13u);
+
+    verify();  // a new request drops the unread block, as the device does
+    std::vector<uint8_t> data(64, 0xA5);
+    ASSERT_EQ(FelWrite(&handle, 0x40000, data), VD_FEX_OK);
+    std::vector<uint8_t> back(64);
+    ASSERT_EQ(FelRead(&handle, 0x40000, &back), VD_FEX_OK);
+    EXPECT_EQ(back, data);
+
+    device_->InjectFault({FaultKind::BadStatus, 1, Phase::Auto, 1});  // carried ahead as it is
+    uint8_t reply[32];
+    EXPECT_EQ(Verify(&handle, reply), VD_FEX_ERR_STATUS);
+    EXPECT_EQ(Verify(&handle, reply), VD_FEX_OK);
     EXPECT_EQ(transport_.Close(&handle), VD_FEX_OK);
 }
 

@@ -105,6 +105,15 @@ class Device {
     void Close(uint32_t connection);
     TransferResult Out(uint32_t connection, const void* data, size_t length, const CancelFn& cancelled = {});
     TransferResult In(uint32_t connection, void* data, size_t length, const CancelFn& cancelled = {});
+    // The same, into `*data` (its first `count` bytes hold what came): a whole offered transfer
+    // changes hands without a copy, the vector's old storage going to the device in exchange.
+    TransferResult In(uint32_t connection, std::vector<uint8_t>* data, size_t length,
+                      const CancelFn& cancelled = {});
+    // Right after an In that ended a data phase: takes the status block the device now offers,
+    // but only when taking it now cannot differ from the host asking for it next: no fault armed
+    // for the status phase, no action waiting on it, the device neither held nor gone. Copies it
+    // to `out` and returns its length (at most `capacity`), or 0 and leaves it for the host.
+    size_t TakeStatusAhead(uint32_t connection, void* out, size_t capacity);
 
     // Fault injection.
     void InjectFault(const Fault& fault);
@@ -150,7 +159,9 @@ class Device {
                            const CancelFn& cancelled);
     TransferResult CommandOut(Lock& lock, uint32_t id, const uint8_t* data, size_t length,
                               const CancelFn& cancelled);
-    TransferResult HostIn(Lock& lock, uint32_t id, uint8_t* data, size_t length, const CancelFn& cancelled);
+    // Copies to `data`, or (when `take` is given) hands the bytes over in `*take`.
+    TransferResult HostIn(Lock& lock, uint32_t id, uint8_t* data, std::vector<uint8_t>* take, size_t length,
+                          const CancelFn& cancelled);
     TransferResult ApplyTransferFault(Lock& lock, uint32_t id, FaultKind kind, size_t length,
                                       const CancelFn& cancelled);
     Phase FaultPhase(const Connection& conn) const;
