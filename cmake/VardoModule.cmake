@@ -20,7 +20,7 @@ function(vd_add_module name)
   target_link_libraries(${name} PRIVATE vd_interfaces ${M_LIBS})
 endfunction()
 
-# vd_add_test(name LABELS unit|e2e|gui SOURCES ... [LIBS ...])
+# vd_add_test(name LABELS unit|e2e|gui SOURCES ... [LIBS ...])  (the first label counts)
 # A GoogleTest program; its cases are listed at test time, so a build never runs tests.
 function(vd_add_test name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;DEPENDS" ${ARGN})
@@ -30,9 +30,11 @@ function(vd_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
+  # One label per program: a list here would be flattened into the property pairs below.
+  list(GET T_LABELS 0 label)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "VD_PROGRAM_DIR=${VD_PROGRAM_DIR}"
+    PROPERTIES LABELS "${label}" ENVIRONMENT "VD_PROGRAM_DIR=${VD_PROGRAM_DIR}"
                 ENVIRONMENT_MODIFICATION "VD_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 30)
 endfunction()

@@ -9,7 +9,7 @@ packages=(
   libpugixml-dev libsdl2-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei
   umockdev libumockdev-dev
   android-sdk-libsparse-utils mtools dosfstools adb
-  zenity xdg-utils xvfb xauth
+  zenity xdg-utils pkexec xvfb xauth
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "log_file.h"
+#include "process_lifetime.h"
 #include "platform/debug_output.h"
 #include "vd/export.h"
 #include "vd/log.h"
@@ -24,7 +25,7 @@ struct Components {
 
 // Never destroyed: threads of other modules may still log while the process exits.
 Components& components() {
-    static Components* c = new Components;
+    static Components* c = gimlet::process_lifetime(new Components);
     return *c;
 }
 

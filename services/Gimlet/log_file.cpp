@@ -1,4 +1,5 @@
 #include "log_file.h"
+#include "process_lifetime.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -19,7 +20,7 @@ struct OpenLog {
 
 // Never destroyed: threads of other modules may still log while the process exits.
 OpenLog& open_log() {
-    static OpenLog* log = new OpenLog;
+    static OpenLog* log = gimlet::process_lifetime(new OpenLog);
     return *log;
 }
 
