@@ -1,6 +1,7 @@
 // CRichEditUI: a multi-line, scrolling edit drawn and edited by the kit. Line ends are kept as
 // CR, as Windows rich edits keep them ("\r\n" and "\n" given to it become "\r").
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -15,25 +16,44 @@ using namespace textedit;
 
 namespace {
 std::string NormalizeLineEnds(const char* text) {
+    const char* p = text ? text : "";
     std::string out;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '\r') {
-            out += '\r';
-            if (p[1] == '\n') ++p;
-        } else if (*p == '\n') {
-            out += '\r';
-        } else {
-            out += *p;
-        }
+    out.reserve(strlen(p));
+    // Whole runs between line ends are copied at once: a long log is set again on every line.
+    for (;;) {
+        size_t run = strcspn(p, "\r\n");
+        out.append(p, run);
+        p += run;
+        if (!*p) break;
+        out += '\r';
+        p += (p[0] == '\r' && p[1] == '\n') ? 2 : 1;
     }
     return out;
 }
+
+// The length of the common head of a text and b, compared a block at a time.
+size_t CommonHead(const char* a, size_t aSize, const std::string& b) {
+    constexpr size_t kBlock = 4096;
+    size_t n = std::min(aSize, b.size()), i = 0;
+    while (i + kBlock <= n && memcmp(a + i, b.data() + i, kBlock) == 0) i += kBlock;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The length of the common tail of a and b, at most `room` bytes.
+size_t CommonTail(const std::string& a, const std::string& b, size_t room) {
+    size_t i = 0;
+    while (i < room && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
+    return i;
+}
 }  // namespace
 
-CRichEditUI::CRichEditUI() {
+CRichEditUI::CRichEditUI() : m_lines(std::make_unique<ParagraphIndex>(m_sText)) {
     m_bVScroll = true;
     m_dwBackColor = 0xFFFFFFFF;
 }
+
+CRichEditUI::~CRichEditUI() = default;
 
 LPCTSTR CRichEditUI::GetClass() const {
     return "RichEdit";
@@ -50,8 +70,33 @@ UINT CRichEditUI::GetControlFlags() const {
 }
 
 void CRichEditUI::ChangeText(std::string text, bool /*fromUser*/) {
-    LimitUtf16(text, m_lTwhLimit);
-    m_sText = std::move(text);
+    size_t head = CommonHead(text.data(), text.size(), m_sText);
+    ChangeTail(head, text.substr(head));
+}
+
+void CRichEditUI::ChangeTail(size_t head, const std::string& rest) {
+    // A new text mostly repeats the old one (a log set again with a line more): only the bytes
+    // between the common head and tail are replaced, so only their paragraphs are measured again.
+    size_t tail = CommonTail(rest, m_sText, std::min(rest.size(), m_sText.size() - head));
+    size_t removed = m_sText.size() - head - tail, inserted = rest.size() - tail;
+    m_sText.replace(head, removed, rest, 0, inserted);
+    m_lines->Replace(head, removed, inserted);
+    if (m_lTwhLimit >= 0 && m_lines->Utf16Size() > m_lTwhLimit) {
+        size_t cut = m_lines->ByteOffset(m_lTwhLimit);
+        size_t size = m_sText.size();
+        m_sText.resize(cut);
+        m_lines->Replace(cut, size - cut, 0);
+    }
+    AfterChange();
+}
+
+void CRichEditUI::ReplaceBytes(size_t from, size_t to, const std::string& insert) {
+    m_sText.replace(from, to - from, insert);
+    m_lines->Replace(from, to - from, insert.size());
+    AfterChange();
+}
+
+void CRichEditUI::AfterChange() {
     m_edit.caret = std::min(m_edit.caret, m_sText.size());
     m_edit.anchor = std::min(m_edit.anchor, m_sText.size());
     if (!IsEmptyRect()) SetPos(m_rcItem, false);
@@ -61,11 +106,16 @@ void CRichEditUI::ChangeText(std::string text, bool /*fromUser*/) {
 
 void CRichEditUI::SetText(LPCTSTR pstrText) {
     m_edit.caret = m_edit.anchor = 0;
-    ChangeText(NormalizeLineEnds(pstrText), false);
+    // The kept text has no LF, so a head equal to it needs no conversion; only a CR ending the
+    // head may pair with an LF after it.
+    const char* raw = pstrText ? pstrText : "";
+    size_t head = CommonHead(raw, strlen(raw), m_sText);
+    if (head > 0 && raw[head - 1] == '\r' && raw[head] == '\n') --head;
+    ChangeTail(head, NormalizeLineEnds(raw + head));
 }
 
 long CRichEditUI::GetTextLength() const {
-    return Utf16Length(m_sText);
+    return m_lines->Utf16Size();
 }
 
 DWORD CRichEditUI::SetEventMask(DWORD dwEventMask) {
@@ -95,17 +145,17 @@ int CRichEditUI::SetSel(long nStartChar, long nEndChar) {
         m_edit.anchor = 0;
         m_edit.caret = len;
     } else {
-        m_edit.anchor = nStartChar < 0 ? len : Utf16ToByteOffset(m_sText, static_cast<int>(nStartChar));
-        m_edit.caret = nEndChar < 0 ? len : Utf16ToByteOffset(m_sText, static_cast<int>(nEndChar));
+        m_edit.anchor = nStartChar < 0 ? len : m_lines->ByteOffset(nStartChar);
+        m_edit.caret = nEndChar < 0 ? len : m_lines->ByteOffset(nEndChar);
     }
     ScrollCaretIntoView();
     Invalidate();
-    return static_cast<int>(ByteOffsetToUtf16(m_sText, m_edit.caret));
+    return static_cast<int>(m_lines->Utf16Offset(m_edit.caret));
 }
 
 void CRichEditUI::GetSel(long& nStartChar, long& nEndChar) const {
-    nStartChar = ByteOffsetToUtf16(m_sText, m_edit.SelStart());
-    nEndChar = ByteOffsetToUtf16(m_sText, m_edit.SelEnd());
+    nStartChar = m_lines->Utf16Offset(m_edit.SelStart());
+    nEndChar = m_lines->Utf16Offset(m_edit.SelEnd());
 }
 
 CDuiString CRichEditUI::GetSelText() const {
@@ -114,15 +164,13 @@ CDuiString CRichEditUI::GetSelText() const {
 
 void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool /*bCanUndo*/) {
     std::string insert = NormalizeLineEnds(lpszNewText);
-    std::string text = m_sText;
     size_t from = m_edit.SelStart(), to = m_edit.SelEnd();
-    text.erase(from, to - from);
-    long room = m_lTwhLimit - Utf16Length(text);
+    long kept = m_lines->Utf16Size() - (m_lines->Utf16Offset(to) - m_lines->Utf16Offset(from));
+    long room = m_lTwhLimit - kept;
     LimitUtf16(insert, room < 0 ? 0 : room);
     if (insert.empty() && from == to) return;
-    text.insert(from, insert);
     m_edit.caret = m_edit.anchor = from + insert.size();
-    ChangeText(std::move(text), true);
+    ReplaceBytes(from, to, insert);
     ScrollCaretIntoView();
 }
 
@@ -155,8 +203,9 @@ void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     // Measure with the bar's room taken whenever the text may need it.
     m_szScrollRange.cy = 1;
-    CTextLayoutUI layout(m_pManager, m_iFont, m_sText, WrapWidth());
-    int needed = layout.GetSize().cy + m_rcTextPadding.top + m_rcTextPadding.bottom;
+    // Without a place there is no width to measure at; the first real place measures.
+    if (!IsEmptyRect()) m_lines->SetFormat(m_pManager, m_iFont, WrapWidth());
+    int needed = m_lines->Height() + m_rcTextPadding.top + m_rcTextPadding.bottom;
     RECT inner = GetContentRect();
     ProcessScrollBar(inner, 0, needed);
 }
@@ -167,8 +216,7 @@ SIZE CRichEditUI::EstimateSize(SIZE szAvailable) {
 
 void CRichEditUI::ScrollCaretIntoView() {
     if (IsEmptyRect()) return;
-    CTextLayoutUI layout(m_pManager, m_iFont, m_sText, WrapWidth());
-    RECT caret = layout.CaretRect(m_edit.caret);
+    RECT caret = m_lines->CaretRect(m_edit.caret);
     RECT view = TextRect();
     int viewH = view.bottom - view.top;
     int pos = m_szScrollPos.cy;
@@ -188,8 +236,7 @@ void CRichEditUI::DoEvent(TEventUI& event) {
     const bool ctrl = event.wKeyState & MK_CONTROL;
     auto hitAt = [&](POINT pt) {
         RECT rc = TextRect();
-        CTextLayoutUI layout(m_pManager, m_iFont, m_sText, WrapWidth());
-        return layout.HitTest(pt.x - rc.left, pt.y - rc.top + m_szScrollPos.cy);
+        return m_lines->HitTest(pt.x - rc.left, pt.y - rc.top + m_szScrollPos.cy);
     };
     switch (event.Type) {
         case UIEVENT_SETFOCUS:
@@ -250,10 +297,9 @@ void CRichEditUI::DoEvent(TEventUI& event) {
             } else if (k == VK_RIGHT) {
                 move(NextChar(m_sText, m_edit.caret));
             } else if (k == VK_UP || k == VK_DOWN) {
-                CTextLayoutUI layout(m_pManager, m_iFont, m_sText, WrapWidth());
-                RECT c = layout.CaretRect(m_edit.caret);
+                RECT c = m_lines->CaretRect(m_edit.caret);
                 int y = k == VK_UP ? c.top - 1 : c.bottom + 1;
-                move(y < 0 ? 0 : layout.HitTest(c.left, y));
+                move(y < 0 ? 0 : m_lines->HitTest(c.left, y));
             } else if (k == VK_HOME) {
                 move(ctrl ? 0 : [&] {
                     size_t p = m_edit.caret;
@@ -296,16 +342,17 @@ void CRichEditUI::DoPaint(HDC hDC, const RECT& rcPaint) {
     RECT rc = TextRect();
     {
         CRenderClip textClip(hDC, rc);
-        CTextLayoutUI layout(m_pManager, m_iFont, m_sText, WrapWidth());
         int x = rc.left, y = rc.top - m_szScrollPos.cy;
+        // Only the paragraphs in the painted rows are laid out and drawn.
+        int top = std::max(rc.top, m_rcPaint.top) - y, bottom = std::min(rc.bottom, m_rcPaint.bottom) - y;
         if (m_bFocused && m_edit.HasSelection()) {
-            for (RECT r : layout.RangeRects(m_edit.SelStart(), m_edit.SelEnd()))
+            for (RECT r : m_lines->RangeRects(m_edit.SelStart(), m_edit.SelEnd(), top, bottom))
                 CRenderEngine::DrawColor(hDC, RECT{x + r.left, y + r.top, x + r.right, y + r.bottom},
                                          0xFFADD6FF);
         }
-        layout.Draw(hDC, x, y, IsEnabled() ? m_dwTextColor : 0xFFA0A0A0);
+        m_lines->Draw(hDC, x, y, top, bottom, IsEnabled() ? m_dwTextColor : 0xFFA0A0A0);
         if (m_bFocused && !m_bReadOnly) {
-            RECT c = layout.CaretRect(m_edit.caret);
+            RECT c = m_lines->CaretRect(m_edit.caret);
             CRenderEngine::DrawColor(hDC, RECT{x + c.left, y + c.top, x + c.left + 1, y + c.bottom},
                                      0xFF000000);
         }

@@ -1,8 +1,14 @@
 #pragma once
 // Basic controls: label, text, button, option and check box (with groups), edit and rich edit.
+#include <memory>
+
 #include "ui/containers.h"
 
 namespace DuiLib {
+
+namespace textedit {
+class ParagraphIndex;
+}
 
 class CLabelUI : public CControlUI {
   public:
@@ -197,6 +203,7 @@ class CEditUI : public CLabelUI {
 class CRichEditUI : public CContainerUI {
   public:
     CRichEditUI();
+    ~CRichEditUI() override;
     LPCTSTR GetClass() const override;
     void* GetInterface(LPCTSTR pstrName) override;
     UINT GetControlFlags() const override;
@@ -235,6 +242,12 @@ class CRichEditUI : public CContainerUI {
 
   protected:
     void ChangeText(std::string text, bool fromUser);
+    // Replaces bytes [from, to) with `insert` (line ends already CR), re-measuring only the
+    // paragraphs that changed, then sends the change.
+    void ReplaceBytes(size_t from, size_t to, const std::string& insert);
+    // The text becomes its first `head` bytes followed by `rest` (line ends already CR).
+    void ChangeTail(size_t head, const std::string& rest);
+    void AfterChange();
     bool IsEmptyRect() const;
     void ScrollCaretIntoView();
     RECT TextRect() const;
@@ -249,6 +262,7 @@ class CRichEditUI : public CContainerUI {
     DWORD m_dwTextColor = 0xFF000000;
     RECT m_rcTextPadding{2, 2, 2, 2};
     TextEditState m_edit;
+    std::unique_ptr<textedit::ParagraphIndex> m_lines;  // paragraphs of m_sText, measured
 };
 
 }  // namespace DuiLib
