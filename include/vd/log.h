@@ -31,16 +31,16 @@ enum { VD_LOG_INFO = 1, VD_LOG_ERROR = 3, VD_LOG_FATAL = 5 };
 
 // Writes one log line through the caller's table variable `var` when it is set. The tag is made
 // here: "INFO" for level 1, "E(n)"/"F(n)" with the last system error for levels 3 and 5.
-#define VD_LOG(var, level, file, function, ...)                                                   \
-    do {                                                                                          \
-        if (var) {                                                                                \
-            char vd_log_tag_[24];                                                                 \
-            int vd_log_err_ = errno;                                                              \
-            if ((level) == VD_LOG_INFO)                                                           \
-                snprintf(vd_log_tag_, sizeof vd_log_tag_, "INFO");                                \
-            else                                                                                  \
+#define VD_LOG(var, level, file, function, ...)                                                          \
+    do {                                                                                                 \
+        if (var) {                                                                                       \
+            char vd_log_tag_[24];                                                                        \
+            int vd_log_err_ = errno;                                                                     \
+            if ((level) == VD_LOG_INFO)                                                                  \
+                snprintf(vd_log_tag_, sizeof vd_log_tag_, "INFO");                                       \
+            else                                                                                         \
                 snprintf(vd_log_tag_, sizeof vd_log_tag_, "%c(%d)", (level) >= VD_LOG_FATAL ? 'F' : 'E', \
-                         vd_log_err_);                                                            \
-            (var)->WriteLog(&(var), (level), vd_log_tag_, (file), __LINE__, (function), __VA_ARGS__); \
-        }                                                                                         \
+                         vd_log_err_);                                                                   \
+            (var)->WriteLog(&(var), (level), vd_log_tag_, (file), __LINE__, (function), __VA_ARGS__);    \
+        }                                                                                                \
     } while (0)

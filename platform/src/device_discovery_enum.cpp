@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "sim/sim_dir.h"
 #include "device_discovery_internal.h"
+#include "sim/sim_dir.h"
 
 namespace {
 

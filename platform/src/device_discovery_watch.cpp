@@ -16,8 +16,8 @@
 #include <set>
 #include <thread>
 
-#include "sim/sim_dir.h"
 #include "device_discovery_internal.h"
+#include "sim/sim_dir.h"
 
 struct VdDeviceNotification {
     VdGuid cls{};

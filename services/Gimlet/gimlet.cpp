@@ -10,8 +10,8 @@
 #include <string>
 
 #include "log_file.h"
-#include "process_lifetime.h"
 #include "platform/debug_output.h"
+#include "process_lifetime.h"
 #include "vd/export.h"
 #include "vd/log.h"
 

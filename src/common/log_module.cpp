@@ -4,7 +4,8 @@
 
 const LogInterface* FetchLogTable() {
     void* module = vd_module_load("Gimlet.dll");
-    auto get = module ? reinterpret_cast<LogGetInterfaceFn>(vd_module_symbol(module, "GetInterface")) : nullptr;
+    auto get =
+        module ? reinterpret_cast<LogGetInterfaceFn>(vd_module_symbol(module, "GetInterface")) : nullptr;
     return get ? get(nullptr) : nullptr;
 }
 
