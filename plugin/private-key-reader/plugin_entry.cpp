@@ -3,9 +3,9 @@
 #include <vd/export.h>
 #include <vd/plugin.h>
 
-#include <cstring>
 #include <mutex>
 
+#include "case_library.h"
 #include "event_manager_rw.h"
 
 namespace {
@@ -14,10 +14,7 @@ namespace {
 // callback of the last run.
 struct Library {
     std::mutex lock;  // guards everything below; runs do not overlap
-    const HostUiInterface* ui = nullptr;
-    const DeviceCommandInterface* command = nullptr;
-    const DeviceListInterface* devices = nullptr;
-    const ImageInterface* image = nullptr;
+    CaseHostTables host;
     ResultCallback callback = nullptr;
     CEventManagerRW manager;
 };
@@ -27,22 +24,13 @@ Library& State() {
     return library;
 }
 
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
-}
-
 int Init(const HostUiInterface* ui, const DeviceCommandInterface* command, const DeviceListInterface* devices,
          const ImageInterface* image, const AdbInterface* /*adb: not given to test-case libraries*/) {
     try {
         Library& library = State();
         std::lock_guard<std::mutex> hold(library.lock);
-        library.ui = ui;
-        library.command = command;
-        library.devices = devices;
-        library.image = image;
-        library.manager.SetTables(ReaderTables{command, image});
+        library.host.Keep(ui, command, devices, image);
+        library.manager.SetTables(library.host.Reader());
         library.manager.Initialize();
     } catch (...) {
     }
@@ -62,16 +50,9 @@ int Run(RunContext* context, ResultCallback callback) {
 }
 
 int GetInfo(PluginInfo* info) {
-    if (info == nullptr) return -1;
-    std::memset(info, 0, sizeof *info);
-    Put(info->author, "vardo");
-    Put(info->date, "2017/03/15");
-    Put(info->description, "read the key in private partition");
-    Put(info->guid, "B0948CE2-A725-464E-BA37-7256CBDAC46F");
-    Put(info->module, "VardoPrivateRW");
-    Put(info->stage, VD_PLUGIN_STAGE_FES);
-    info->stop_enable = 0;
-    return 0;
+    return FillCaseInfo(info,
+                        {"vardo", "2017/03/15", "read the key in private partition",
+                         "B0948CE2-A725-464E-BA37-7256CBDAC46F", "VardoPrivateRW", VD_PLUGIN_STAGE_FES});
 }
 
 const PluginInterface kTable = {Init, Run, nullptr, GetInfo};

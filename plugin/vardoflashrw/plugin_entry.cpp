@@ -4,9 +4,9 @@
 #include <vd/export.h>
 #include <vd/plugin.h>
 
-#include <cstring>
 #include <mutex>
 
+#include "case_library.h"
 #include "ui_event_manager.h"
 
 namespace {
@@ -14,10 +14,7 @@ namespace {
 // What Init keeps and what one run leaves for the next: the library-wide state its table demands.
 struct Library {
     std::mutex lock;  // guards everything below; runs do not overlap
-    const HostUiInterface* ui = nullptr;
-    const DeviceCommandInterface* command = nullptr;
-    const DeviceListInterface* devices = nullptr;
-    const ImageInterface* image = nullptr;
+    CaseHostTables host;
     ResultCallback callback = nullptr;
     CUIEventManager manager;
 };
@@ -25,12 +22,6 @@ struct Library {
 Library& State() {
     static Library library;
     return library;
-}
-
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
 }
 
 // The library loads the language module from its own folder; it shows no language text, so the
@@ -47,10 +38,7 @@ int Init(const HostUiInterface* ui, const DeviceCommandInterface* command, const
     try {
         Library& library = State();
         std::lock_guard<std::mutex> hold(library.lock);
-        library.ui = ui;
-        library.command = command;
-        library.devices = devices;
-        library.image = image;
+        library.host.Keep(ui, command, devices, image);
         LoadLanguageModule();
     } catch (...) {
     }
@@ -64,23 +52,16 @@ int Run(RunContext* context, ResultCallback callback) {
         std::lock_guard<std::mutex> hold(library.lock);
         library.manager.ParseProperties(context);
         library.callback = callback;
-        library.manager.RWThead_s(context, callback, ReaderTables{library.command, library.image});
+        library.manager.RWThead_s(context, callback, library.host.Reader());
     } catch (...) {
     }
     return 0;
 }
 
 int GetInfo(PluginInfo* info) {
-    if (info == nullptr) return -1;
-    std::memset(info, 0, sizeof *info);
-    Put(info->author, "vardo");
-    Put(info->date, "2017/03/14");
-    Put(info->description, "根据用户输入起始地址，读取大小，导出相应区域内容");
-    Put(info->guid, "{06922BEB-B080-4B07-8315-18C8FB50AE40}");
-    Put(info->module, "VardoFlashRW.dll");
-    Put(info->stage, VD_PLUGIN_STAGE_FES);
-    info->stop_enable = 0;
-    return 0;
+    return FillCaseInfo(info,
+                        {"vardo", "2017/03/14", "根据用户输入起始地址，读取大小，导出相应区域内容",
+                         "{06922BEB-B080-4B07-8315-18C8FB50AE40}", "VardoFlashRW.dll", VD_PLUGIN_STAGE_FES});
 }
 
 const PluginInterface kTable = {Init, Run, nullptr, GetInfo};

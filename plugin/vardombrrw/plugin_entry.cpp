@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "case_library.h"
 #include "mbr_lister.h"
 
 namespace {
@@ -33,10 +34,7 @@ void Finish(Worker& worker) {
 // The library-wide state its table demands: the tables of Init and the worker of the last run.
 struct Library {
     std::mutex lock;  // guards everything below
-    const HostUiInterface* ui = nullptr;
-    const DeviceCommandInterface* command = nullptr;
-    const DeviceListInterface* devices = nullptr;
-    const ImageInterface* image = nullptr;
+    CaseHostTables host;
     ResultCallback callback = nullptr;
     std::unique_ptr<Worker> worker;
 
@@ -61,10 +59,7 @@ int Init(const HostUiInterface* ui, const DeviceCommandInterface* command, const
     try {
         Library& library = State();
         std::lock_guard<std::mutex> hold(library.lock);
-        library.ui = ui;
-        library.command = command;
-        library.devices = devices;
-        library.image = image;
+        library.host.Keep(ui, command, devices, image);
     } catch (...) {
     }
     return 0;
@@ -83,7 +78,7 @@ int Run(RunContext* context, ResultCallback callback) {
         job.device_name = Text(context->device_name);
         job.image_path = Text(context->image_path);
         job.callback = callback;
-        job.tables = ReaderTables{library.command, library.image};
+        job.tables = library.host.Reader();
         auto worker = std::make_unique<Worker>();
         Worker* w = worker.get();
         w->thread = std::thread([w, job = std::move(job)] {

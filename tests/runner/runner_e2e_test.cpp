@@ -10,8 +10,8 @@
 
 #include "case_dialog.h"
 #include "devsim_fixture.h"
+#include "dialog_driver.h"
 #include "host_window.h"
-#include "menu_wnd.h"
 #include "platform/ini.h"
 #include "platform/module.h"
 #include "platform/win_dialogs.h"
@@ -19,6 +19,7 @@
 #include "runner.h"
 #include "store_fixture.h"
 #include "ui/driver.h"
+#include "view_readback.h"
 
 namespace runnertest {
 namespace {
@@ -34,28 +35,6 @@ std::string LanguageText(int id) {
     char text[1024] = {0};
     vd_ini_get_string("default", std::to_string(id).c_str(), "", text, sizeof text, file.c_str());
     return text;
-}
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        if (!isxdigit(uint8_t(hex[i]))) {
-            --i;
-            continue;
-        }
-        bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string ToHex(const std::vector<uint8_t>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t b : bytes) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
 }
 
 class RunnerE2e : public ::testing::Test {
@@ -152,51 +131,15 @@ class RunnerE2e : public ::testing::Test {
         return idle;
     }
     std::vector<uint8_t> Flash(uint64_t offset, uint32_t length) {
-        std::string answer =
-            g_devsim->Control("read-flash " + std::to_string(offset) + " " + std::to_string(length));
-        EXPECT_EQ(answer.rfind("ok", 0), 0u) << answer;
-        return FromHex(answer.substr(answer.find('\n') + 1));
+        return ReadDeviceFlash(*g_devsim, offset, length);
     }
     void WriteFlash(uint64_t offset, const std::vector<uint8_t>& bytes) {
-        std::string answer = g_devsim->Control("write-flash " + std::to_string(offset) + " " + ToHex(bytes));
-        ASSERT_EQ(answer.rfind("ok", 0), 0u) << answer;
+        WriteDeviceFlash(*g_devsim, offset, bytes);
     }
-    static std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
-        std::vector<uint8_t> bytes(size);
-        for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(seed + i * 7 + (i >> 8));
-        return bytes;
-    }
-    // The bytes of the hex tab, read back from its rows.
-    std::vector<uint8_t> HexTabBytes() {
-        VdUiControl* ws = Host().Ui()->FindRes(VD_RES_WORKSPACE, nullptr, "default_workspace");
-        auto* page =
-            reinterpret_cast<CControlUI*>(Host().Ui()->FindLayout(VD_RES_WORKSPACE, ws, "default_hex_tab"));
-        auto* list = dynamic_cast<CListUI*>(Pm()->FindSubControlByName(page, "hex_data_pan"));
-        std::vector<uint8_t> bytes;
-        for (int r = 0; list && r < list->GetCount(); ++r) {
-            auto* row = dynamic_cast<CListTextElementUI*>(list->GetItemAt(r));
-            for (int c = 1; row && c <= 32 && *row->GetText(c); ++c)
-                bytes.push_back(uint8_t(strtoul(row->GetText(c), nullptr, 16)));
-        }
-        return bytes;
-    }
+    std::vector<uint8_t> HexTabBytes() { return runnertest::HexTabBytes(Host().Ui(), Pm()); }
     // The rows of the runner's list tab: each row's cells.
     std::vector<std::vector<std::string>> ListTabRows(std::vector<std::string>* titles) {
-        VdUiControl* ws = Host().Ui()->FindRes(VD_RES_WORKSPACE, nullptr, "default_workspace");
-        auto* page =
-            reinterpret_cast<CControlUI*>(Host().Ui()->FindLayout(VD_RES_WORKSPACE, ws, "FuncExecute"));
-        auto* list = dynamic_cast<CListUI*>(Pm()->FindSubControlByName(page, "hex_data_pan"));
-        std::vector<std::vector<std::string>> rows;
-        if (!list) return rows;
-        for (int c = 0; titles && list->GetHeader() && c < list->GetHeader()->GetCount(); ++c)
-            titles->push_back(list->GetHeader()->GetItemAt(c)->GetText());
-        for (int r = 0; r < list->GetCount(); ++r) {
-            auto* row = dynamic_cast<CListTextElementUI*>(list->GetItemAt(r));
-            std::vector<std::string> cells;
-            for (int c = 0; row && c < row->GetTextCount(); ++c) cells.push_back(row->GetText(c));
-            rows.push_back(cells);
-        }
-        return rows;
+        return runnertest::ListTabRows(Host().Ui(), Pm(), "FuncExecute", titles);
     }
     void SetReadFlashProperties(const std::string& start, const std::string& size, const std::string& save) {
         ASSERT_GE(SelectCase("ReadFlash"), 0);
@@ -409,30 +352,6 @@ TEST_F(RunnerE2e, ACaseThatAllowsStoppingEnablesTheStopButtonAfterItsRun) {
     WriteFile(table, saved);
 }
 
-// Drives the add/modify dialog from a timer while its modal loop runs; `fill` sets its fields.
-void DriveDialog(std::function<void(runner::CPropertyWnd&)> fill, bool* done) {
-    static std::function<void(runner::CPropertyWnd&)> s_fill;
-    static bool* s_done = nullptr;
-    s_fill = std::move(fill);
-    s_done = done;
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND window = FindWindow("UIMainFrame", nullptr);
-        if (!window) return;
-        KillTimer(nullptr, id);
-        auto* base = reinterpret_cast<CWindowWnd*>(GetWindowLongPtr(window, GWLP_USERDATA));
-        auto* dialog = dynamic_cast<runner::CPropertyWnd*>(base);
-        if (dialog) s_fill(*dialog);
-        PostMessage(window, WM_CLOSE, 0, 0);
-        *s_done = true;
-    });
-}
-
-void Click(runner::CPropertyWnd& dialog, const char* name) {
-    CControlUI* control = dialog.GetPaintManager()->FindControl(name);
-    ASSERT_NE(control, nullptr) << name;
-    dialog.GetPaintManager()->SendNotify(control, DUI_MSGTYPE_CLICK);
-}
-
 TEST_F(RunnerE2e, CasesAreAddedModifiedAndRemovedThroughTheMenu) {
     std::string source = Host().ProgramDir() + "/new-case/";
     std::filesystem::create_directories(source);
@@ -443,24 +362,15 @@ TEST_F(RunnerE2e, CasesAreAddedModifiedAndRemovedThroughTheMenu) {
 
     // A right click over the case list opens the menu; its first item asks for the add dialog.
     UiDriver::RightClick(Pm()->FindControl("ListDemo1"));
-    HWND menu_window = FindWindow("MenuWnd", nullptr);
-    ASSERT_NE(menu_window, nullptr);
-    EXPECT_TRUE(IsWindowVisible(menu_window));
-    auto* menu = dynamic_cast<runner::MenuWnd*>(
-        reinterpret_cast<CWindowWnd*>(GetWindowLongPtr(menu_window, GWLP_USERDATA)));
+    HWND menu_window = nullptr;
+    CPaintManagerUI* menu = CaseMenu(&menu_window);
     ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(IsWindowVisible(menu_window));
     bool done = false;
     win_script::QueueFilePath(source + "MyReader.so");
     win_script::QueueFilePath(source + "MyCase.ini");
-    DriveDialog(
-        [](runner::CPropertyWnd& dialog) {
-            dialog.GetPaintManager()->FindControl("property_Edit_Pluginname")->SetText("MyCase");
-            Click(dialog, "property_Edit_ChosePath");
-            Click(dialog, "property_Edit_ChoseFile");
-            Click(dialog, "property_btn_ok");
-        },
-        &done);
-    UiDriver::Click(menu->GetPaintManager()->FindControl("menu_Add"));
+    DriveAddDialog("MyCase", &done);
+    UiDriver::Click(menu->FindControl("menu_Add"));
     ASSERT_TRUE(PumpUntil([&] { return done && !FindWindow("UIMainFrame", nullptr); }, 10000));
     EXPECT_FALSE(IsWindowVisible(menu_window));
     EXPECT_EQ(IniValue(All() + "Config.ini", "MyCase", "dllpath"), "MyReader.so");
@@ -479,14 +389,7 @@ TEST_F(RunnerE2e, CasesAreAddedModifiedAndRemovedThroughTheMenu) {
     EXPECT_EQ(std::string(Property("start_address")->GetText()), "0x20");
     EXPECT_EQ(Property("odd"), nullptr) << "a row of another type adds nothing";
     done = false;
-    DriveDialog(
-        [](runner::CPropertyWnd& dialog) {
-            EXPECT_EQ(std::string(dialog.GetPaintManager()->FindControl("property_Edit_path")->GetText()),
-                      "MyReader.so");
-            dialog.GetPaintManager()->FindControl("property_Edit_Pluginname")->SetText("MyCase2");
-            Click(dialog, "property_btn_ok");
-        },
-        &done);
+    DriveRenameDialog("MyReader.so", "MyCase2", &done);
     SendMessage(Host().GetHWND(), runner::UM_TESTCASE_MODIFY, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return done && !FindWindow("UIMainFrame", nullptr); }, 10000));
     EXPECT_THAT(MessageTexts(), ::testing::Contains("保存成功！"));
