@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, serves a simulated FEL device with vardo-devsim
 # and runs the workbench with the demonstration firmware image as its firmware path.
-# Without a display it runs under Xvfb, connects the device and saves docs/screenshot-main.png.
+# Without a display it runs under Xvfb, connects the device and saves docs/screenshot-main.png, then
+# runs the ready case "ReadFlash" from the test-case runner's page and saves the filled hex tab as
+# docs/screenshot-readflash.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -50,7 +52,10 @@ if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     "$bin/VardoDebug"
 else
     screenshot=$root/docs/screenshot-main.png
+    readflash_screenshot=$root/docs/screenshot-readflash.png
     mkdir -p "$(dirname "$screenshot")"
-    VD_SCREENSHOT=$screenshot xvfb-run -a -s "-screen 0 1440x900x24" "$bin/VardoDebug"
+    VD_SCREENSHOT=$screenshot VD_SCREENSHOT_READFLASH=$readflash_screenshot \
+        xvfb-run -a -s "-screen 0 1440x900x24" "$bin/VardoDebug"
     echo "screenshot: $screenshot"
+    echo "screenshot: $readflash_screenshot"
 fi

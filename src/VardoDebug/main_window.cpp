@@ -55,27 +55,12 @@ LRESULT CVardoMainWnd::ResponseDefaultKeyEvent(WPARAM wParam) {
 }
 
 // Size borders at the edges; bare layout areas drag the window, since it has no system caption.
-LRESULT CVardoMainWnd::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
-    bHandled = TRUE;
+LRESULT CVardoMainWnd::OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+    // The kit's answer for the size borders; inside them this window decides what drags.
+    LRESULT border = WindowImplBase::OnNcHitTest(uMsg, wParam, lParam, bHandled);
+    if (border != HTCLIENT && border != HTCAPTION) return border;
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ::ScreenToClient(m_hWnd, &pt);
-    RECT rc{};
-    ::GetClientRect(m_hWnd, &rc);
-    if (!::IsZoomed(m_hWnd)) {
-        RECT box = m_PaintManager.GetSizeBox();
-        if (pt.y < rc.top + box.top) {
-            if (pt.x < rc.left + box.left) return HTTOPLEFT;
-            if (pt.x > rc.right - box.right) return HTTOPRIGHT;
-            return HTTOP;
-        }
-        if (pt.y > rc.bottom - box.bottom) {
-            if (pt.x < rc.left + box.left) return HTBOTTOMLEFT;
-            if (pt.x > rc.right - box.right) return HTBOTTOMRIGHT;
-            return HTBOTTOM;
-        }
-        if (pt.x < rc.left + box.left) return HTLEFT;
-        if (pt.x > rc.right - box.right) return HTRIGHT;
-    }
     CControlUI* control = m_PaintManager.FindControl(pt);
     if (!control) return HTCLIENT;
     for (CControlUI* c = control; c; c = c->GetParent()) {

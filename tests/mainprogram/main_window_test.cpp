@@ -107,6 +107,20 @@ TEST_F(MainWindowTest, BareLayoutAreasDragTheWindowAndControlsDoNot) {
     CControlUI* help = env().Control("main_editbar_button_help");
     EXPECT_EQ(hit(help, 10), HTCLIENT);
     EXPECT_EQ(hit(help, help->GetWidth() + 40), HTCAPTION);  // the empty title bar beside it
+
+    // The skin's size box: the edges and corners resize the window, whatever lies beneath.
+    auto hitClient = [](int x, int y) {
+        POINT pt{x, y};
+        ClientToScreen(env().Hwnd(), &pt);
+        return SendMessage(env().Hwnd(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    };
+    RECT rc{};
+    GetClientRect(env().Hwnd(), &rc);
+    int midX = (rc.left + rc.right) / 2, midY = (rc.top + rc.bottom) / 2;
+    EXPECT_EQ(hitClient(rc.left + 1, midY), HTLEFT);
+    EXPECT_EQ(hitClient(rc.right - 2, midY), HTRIGHT);
+    EXPECT_EQ(hitClient(midX, rc.top + 1), HTTOP);
+    EXPECT_EQ(hitClient(rc.right - 2, rc.bottom - 2), HTBOTTOMRIGHT);
 }
 
 TEST_F(MainWindowTest, ConnectingAFelDeviceAnnouncesItAndLocksTheChoice) {
