@@ -217,4 +217,34 @@ TEST_F(ListFixture, PaintingDrawsOnlyTheRowsInView) {
     EXPECT_EQ(list->GetCurSel(), 10000);
 }
 
+// Plain rows and container rows share their selection rules; each kind must keep them.
+TEST_F(ListFixture, BothRowKindsSelectRefuseWhenDisabledAndLoseSelectionWhenHidden) {
+    list->RemoveAll();
+    list->Add(new CListTextElementUI);
+    auto* boxRow = new CListContainerElementUI;
+    boxRow->SetFixedHeight(20);
+    list->Add(boxRow);
+    list->Add(new CListTextElementUI);
+    pm.UpdateLayout();
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        CControlUI* row = list->GetItemAt(index);
+        auto* item = static_cast<IListItemUI*>(row->GetInterface("ListItem"));
+        ASSERT_NE(item, nullptr);
+        UiDriver::Click(row);
+        EXPECT_EQ(list->GetCurSel(), index);
+        EXPECT_TRUE(item->IsSelected());
+        EXPECT_TRUE(item->Select(true));  // already selected: nothing to do
+        row->SetVisible(false);
+        EXPECT_FALSE(item->IsSelected());
+        EXPECT_EQ(list->GetCurSel(), -1);
+        row->SetVisible(true);
+        row->SetEnabled(false);
+        EXPECT_FALSE(item->Select(true));
+        EXPECT_EQ(list->GetCurSel(), -1);
+        row->SetEnabled(true);
+        pm.UpdateLayout();
+    }
+}
+
 }  // namespace

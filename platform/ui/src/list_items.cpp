@@ -101,6 +101,38 @@ bool HandleElementEvent(Element* self, TEventUI& event, CPaintManagerUI* pm, UIN
     }
 }
 
+// Selection change shared by both element kinds; the owner keeps a single selected index.
+bool ApplySelection(CControlUI* self, bool& selected, IListOwnerUI* owner, int index, bool bSelect,
+                    bool bTriggerEvent) {
+    if (!self->IsEnabled()) return false;
+    if (bSelect == selected) return true;
+    selected = bSelect;
+    if (bSelect && owner) owner->SelectItem(index, false, bTriggerEvent);
+    self->Invalidate();
+    return true;
+}
+
+// A hidden element cannot stay selected.
+void DropHiddenSelection(const CControlUI* self, bool& selected, IListOwnerUI* owner) {
+    if (!self->IsVisible() && selected) {
+        selected = false;
+        if (owner) owner->SelectItem(-1);
+    }
+}
+
+// Mouse input on an element that ignores the mouse goes to its list; returns false when the
+// caller's base class should handle the event.
+template <class Element>
+bool RouteElementEvent(Element* self, TEventUI& event, CPaintManagerUI* pm, UINT& state,
+                       IListOwnerUI* owner) {
+    if (!self->IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+        if (!owner) return false;
+        owner->DoEvent(event);
+        return true;
+    }
+    return HandleElementEvent(self, event, pm, state, owner);
+}
+
 IListOwnerUI* OwnerOf(CControlUI* pOwner) {
     return pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface("IListOwner")) : nullptr;
 }
@@ -130,12 +162,7 @@ void CListElementUI::SetOwner(CControlUI* pOwner) {
 }
 
 bool CListElementUI::Select(bool bSelect, bool bTriggerEvent) {
-    if (!IsEnabled()) return false;
-    if (bSelect == m_bSelected) return true;
-    m_bSelected = bSelect;
-    if (bSelect && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, bTriggerEvent);
-    Invalidate();
-    return true;
+    return ApplySelection(this, m_bSelected, m_pOwner, m_iIndex, bSelect, bTriggerEvent);
 }
 
 bool CListElementUI::Activate() {
@@ -146,10 +173,7 @@ bool CListElementUI::Activate() {
 
 void CListElementUI::SetVisible(bool bVisible) {
     CControlUI::SetVisible(bVisible);
-    if (!IsVisible() && m_bSelected) {
-        m_bSelected = false;
-        if (m_pOwner) m_pOwner->SelectItem(-1);
-    }
+    DropHiddenSelection(this, m_bSelected, m_pOwner);
 }
 
 void CListElementUI::SetEnabled(bool bEnable) {
@@ -158,14 +182,7 @@ void CListElementUI::SetEnabled(bool bEnable) {
 }
 
 void CListElementUI::DoEvent(TEventUI& event) {
-    if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-        if (m_pOwner)
-            m_pOwner->DoEvent(event);
-        else
-            CControlUI::DoEvent(event);
-        return;
-    }
-    if (HandleElementEvent(this, event, m_pManager, m_uButtonState, m_pOwner)) return;
+    if (RouteElementEvent(this, event, m_pManager, m_uButtonState, m_pOwner)) return;
     CControlUI::DoEvent(event);
 }
 
@@ -297,12 +314,7 @@ void CListContainerElementUI::SetOwner(CControlUI* pOwner) {
 }
 
 bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
-    if (!IsEnabled()) return false;
-    if (bSelect == m_bSelected) return true;
-    m_bSelected = bSelect;
-    if (bSelect && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, bTriggerEvent);
-    Invalidate();
-    return true;
+    return ApplySelection(this, m_bSelected, m_pOwner, m_iIndex, bSelect, bTriggerEvent);
 }
 
 bool CListContainerElementUI::Activate() {
@@ -313,10 +325,7 @@ bool CListContainerElementUI::Activate() {
 
 void CListContainerElementUI::SetVisible(bool bVisible) {
     CContainerUI::SetVisible(bVisible);
-    if (!IsVisible() && m_bSelected) {
-        m_bSelected = false;
-        if (m_pOwner) m_pOwner->SelectItem(-1);
-    }
+    DropHiddenSelection(this, m_bSelected, m_pOwner);
 }
 
 void CListContainerElementUI::SetEnabled(bool bEnable) {
@@ -325,14 +334,7 @@ void CListContainerElementUI::SetEnabled(bool bEnable) {
 }
 
 void CListContainerElementUI::DoEvent(TEventUI& event) {
-    if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-        if (m_pOwner)
-            m_pOwner->DoEvent(event);
-        else
-            CContainerUI::DoEvent(event);
-        return;
-    }
-    if (HandleElementEvent(this, event, m_pManager, m_uButtonState, m_pOwner)) return;
+    if (RouteElementEvent(this, event, m_pManager, m_uButtonState, m_pOwner)) return;
     CContainerUI::DoEvent(event);
 }
 
