@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "platform/module.h"
@@ -188,17 +189,24 @@ uint16_t BurnE2eTest::faulted_request() {
 }
 
 // The simulator sees a close when it reads the socket's end, so wait for it (up to 10 s under load).
-bool BurnE2eTest::device_handles_closed() {
+// Opens and closes are matched by connection: a close of a handle opened before the transcript was
+// cleared (the previous status query, say) may be recorded after the clear and must not count.
+testing::AssertionResult BurnE2eTest::device_handles_closed() {
+    std::vector<vd::sim::TranscriptEntry> entries;
     for (int attempt = 0; attempt < 200; ++attempt) {
-        int opens = 0, closes = 0;
-        for (const auto& e : devsim.Transcript("dev0")) {
-            opens += e.kind == vd::sim::EntryKind::Open;
-            closes += e.kind == vd::sim::EntryKind::Close;
+        entries = devsim.Transcript("dev0");
+        std::set<uint32_t> open;
+        for (const auto& e : entries) {
+            if (e.kind == vd::sim::EntryKind::Open) open.insert(e.connection);
+            if (e.kind == vd::sim::EntryKind::Close) open.erase(e.connection);
         }
-        if (opens == closes) return true;
+        if (open.empty()) return testing::AssertionSuccess();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "a handle is still open; the device transcript:\n";
+    for (const auto& e : entries) failure << vd::sim::FormatEntry(e) << "\n";
+    return failure;
 }
 
 }  // namespace vd::test

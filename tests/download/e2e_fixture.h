@@ -42,9 +42,9 @@ class BurnE2eTest : public ::testing::Test {
 
     // Open file descriptors of this process (the burn must leave none behind).
     static int open_descriptors();
-    // True once the device has seen as many closes as opens (it notices a socket's end a little
-    // later, so this waits up to 2 s).
-    bool device_handles_closed();
+    // Success once every handle the device saw opened has been closed (it notices a socket's end
+    // a little later, so this waits up to 10 s); on failure the message holds the transcript.
+    testing::AssertionResult device_handles_closed();
     // The command codes of the device's FEL requests and FES transactions, in transcript order.
     std::vector<uint16_t> request_codes();
     // The 1-based position of the nth (from 0) request with `code`, 0 when there is none.
