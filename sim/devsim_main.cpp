@@ -28,7 +28,7 @@ const char kUsage[] =
     "  --uboot-blk N          answer of the u-boot block verify (default 0)\n"
     "  --verify-pending N     'not finished' answers before each check answer (default 0)\n"
     "  --reenumerate-ms N     time off the bus when returning to FEL (default 100)\n"
-    "  --fault SPEC           KIND[,at=N][,phase=P][,count=N], applied to every device\n"
+    "  --fault FAULT          KIND[,at=N][,phase=P][,count=N], applied to every device\n"
     "Prints 'ready DIR' once every socket exists.\n";
 
 bool Number(const char* text, uint64_t* value) {
@@ -54,12 +54,12 @@ bool Size(const char* text, uint64_t* bytes) {
     return true;
 }
 
-bool ParseFault(const std::string& spec, vd::sim::Fault* fault) {
+bool ParseFault(const std::string& text, vd::sim::Fault* fault) {
     std::vector<std::string> parts;
     size_t start = 0;
-    for (size_t comma; (comma = spec.find(',', start)) != std::string::npos; start = comma + 1)
-        parts.push_back(spec.substr(start, comma - start));
-    parts.push_back(spec.substr(start));
+    for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        parts.push_back(text.substr(start, comma - start));
+    parts.push_back(text.substr(start));
     if (!vd::sim::ParseFaultKind(parts[0], &fault->kind)) return false;
     for (size_t i = 1; i < parts.size(); ++i) {
         size_t eq = parts[i].find('=');

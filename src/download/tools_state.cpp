@@ -11,7 +11,7 @@
 namespace vd::tools {
 
 LibraryState& library_state() {
-    // The one mutable value of the library the spec asks for; it dies with the library.
+    // The one mutable value the library must keep between calls; it dies with the library.
     static LibraryState state;
     return state;
 }

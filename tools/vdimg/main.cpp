@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "item_spec.h"
+#include "item_entry.h"
 #include "vdimage/reader.h"
 #include "vdimage/writer.h"
 
@@ -68,22 +68,22 @@ std::string Quoted(std::string_view text) {
 
 int Pack(const std::vector<std::string>& args) {
     if (args.empty()) return Usage("pack needs an OUTPUT");
-    std::vector<vdimg::ItemSpec> specs, manifest_specs;
+    std::vector<vdimg::ItemEntry> entries, manifest_entries;
     std::string error;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "-m" || args[i] == "--manifest") {
             if (++i == args.size()) return Usage(args[i - 1] + " needs a MANIFEST");
-            if (!vdimg::ReadManifest(args[i], &manifest_specs, &error)) return Failed(error);
+            if (!vdimg::ReadManifest(args[i], &manifest_entries, &error)) return Failed(error);
             continue;
         }
-        vdimg::ItemSpec spec;
-        if (!vdimg::ParseItemSpec(args[i], &spec, &error)) return Usage(error);
-        specs.push_back(std::move(spec));
+        vdimg::ItemEntry entry;
+        if (!vdimg::ParseItemEntry(args[i], &entry, &error)) return Usage(error);
+        entries.push_back(std::move(entry));
     }
-    specs.insert(specs.end(), manifest_specs.begin(), manifest_specs.end());
+    entries.insert(entries.end(), manifest_entries.begin(), manifest_entries.end());
     vdimage::ImageWriter writer;
-    for (const auto& spec : specs)
-        if (!writer.AddFromFile(spec.main_type, spec.sub_type, spec.file, &error)) return Failed(error);
+    for (const auto& entry : entries)
+        if (!writer.AddFromFile(entry.main_type, entry.sub_type, entry.file, &error)) return Failed(error);
     if (!writer.Write(args[0], &error)) return Failed(args[0] + ": " + error);
     return kOk;
 }

@@ -1,4 +1,4 @@
-#include "item_spec.h"
+#include "item_entry.h"
 
 #include <fstream>
 
@@ -12,19 +12,19 @@ bool ParseTypes(std::string_view text, std::string* main_type, std::string* sub_
     return true;
 }
 
-bool ParseItemSpec(std::string_view text, ItemSpec* spec, std::string* error) {
+bool ParseItemEntry(std::string_view text, ItemEntry* entry, std::string* error) {
     const size_t colon = text.find(':');
     const size_t equals = colon == std::string_view::npos ? colon : text.find('=', colon + 1);
     if (equals == std::string_view::npos || equals + 1 == text.size() ||
-        !ParseTypes(text.substr(0, equals), &spec->main_type, &spec->sub_type)) {
+        !ParseTypes(text.substr(0, equals), &entry->main_type, &entry->sub_type)) {
         *error = "item \"" + std::string(text) + "\" is not MAIN:SUB=FILE";
         return false;
     }
-    spec->file = std::string(text.substr(equals + 1));
+    entry->file = std::string(text.substr(equals + 1));
     return true;
 }
 
-bool ReadManifest(const std::string& path, std::vector<ItemSpec>* specs, std::string* error) {
+bool ReadManifest(const std::string& path, std::vector<ItemEntry>* entries, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot read manifest " + path;
@@ -36,13 +36,13 @@ bool ReadManifest(const std::string& path, std::vector<ItemSpec>* specs, std::st
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        ItemSpec spec;
-        if (!ParseItemSpec(line, &spec, error)) {
+        ItemEntry entry;
+        if (!ParseItemEntry(line, &entry, error)) {
             *error = path + ":" + std::to_string(number) + ": " + *error;
             return false;
         }
-        if (spec.file[0] != '/') spec.file = folder + spec.file;
-        specs->push_back(std::move(spec));
+        if (entry.file[0] != '/') entry.file = folder + entry.file;
+        entries->push_back(std::move(entry));
     }
     return true;
 }
